@@ -1,0 +1,39 @@
+#include "port_map.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace ktx::link {
+
+namespace {
+std::string upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+}  // namespace
+
+std::string PortMap::deviceFor(const std::string& portName) const {
+    const std::string key = upper(portName);
+    if (auto it = overrides_.find(key); it != overrides_.end()) return it->second;
+#ifdef _WIN32
+    return portName;
+#else
+    if (key.size() == 4 && key.rfind("COM", 0) == 0 && key[3] >= '1' && key[3] <= '4')
+        return "/dev/ttyS" + std::string(1, static_cast<char>(key[3] - 1));
+    return portName;
+#endif
+}
+
+void PortMap::map(const std::string& portName, const std::string& device) {
+    overrides_[upper(portName)] = device;
+}
+
+bool PortMap::parse(const std::string& assignment) {
+    const auto eq = assignment.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == assignment.size()) return false;
+    map(assignment.substr(0, eq), assignment.substr(eq + 1));
+    return true;
+}
+
+}  // namespace ktx::link

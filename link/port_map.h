@@ -1,0 +1,27 @@
+// Which device stands behind each of the kit's port names.
+//
+// The program offers COM1 to COM4. On Linux they are /dev/ttyS0 to
+// /dev/ttyS3 unless the command line maps them elsewhere (a USB-serial
+// adapter: COM1=/dev/ttyUSB0); on Windows they are the COM ports themselves.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace ktx::link {
+
+class PortMap {
+public:
+    // Device for a port name; names that are not mapped pass through.
+    std::string deviceFor(const std::string& portName) const;
+    // Maps a port name to a device ("COM1", "/dev/ttyUSB0").
+    void map(const std::string& portName, const std::string& device);
+    // Parses "COMn=DEVICE"; false (and no change) when the text has no '='
+    // or an empty side.
+    bool parse(const std::string& assignment);
+
+private:
+    std::map<std::string, std::string> overrides_;
+};
+
+}  // namespace ktx::link

@@ -1,0 +1,85 @@
+#include "qt_serial_port.h"
+
+namespace ktx::link {
+
+namespace {
+constexpr qint64 kBufferSize = 1024;
+}
+
+QtSerialPort::QtSerialPort(std::string device) : device_(std::move(device)) {}
+
+bool QtSerialPort::open() {
+    if (port_.isOpen()) return true;
+    port_.setPortName(QString::fromStdString(device_));
+    if (!port_.open(QIODevice::ReadWrite)) return false;
+    // Settings go after open: QSerialPort applies them to the open handle.
+    port_.setBaudRate(QSerialPort::Baud9600);
+    port_.setDataBits(QSerialPort::Data8);
+    port_.setParity(QSerialPort::NoParity);
+    port_.setStopBits(QSerialPort::OneStop);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    port_.setReadBufferSize(kBufferSize);
+    port_.setDataTerminalReady(false);
+    port_.setRequestToSend(false);
+    port_.clearError();
+    return true;
+}
+
+bool QtSerialPort::isOpen() const { return port_.isOpen(); }
+
+void QtSerialPort::close() {
+    if (port_.isOpen()) port_.close();
+}
+
+bool QtSerialPort::makeConnected() { return open(); }
+
+void QtSerialPort::setDtr(bool on) {
+    if (port_.isOpen()) port_.setDataTerminalReady(on);
+}
+
+bool QtSerialPort::modemStatus(uint32_t& status) {
+    if (!port_.isOpen()) return false;
+    port_.clearError();
+    const QSerialPort::PinoutSignals pins = port_.pinoutSignals();
+    if (port_.error() != QSerialPort::NoError) {
+        port_.clearError();
+        return false;
+    }
+    status = (pins & QSerialPort::DataSetReadySignal) ? kModemDsrOn : 0;
+    return true;
+}
+
+void QtSerialPort::transmitChar(uint8_t c) {
+    if (!port_.isOpen()) return;
+    const char ch = static_cast<char>(c);
+    port_.write(&ch, 1);
+    port_.flush();
+}
+
+int QtSerialPort::inputCount() {
+    if (!port_.isOpen()) return 0;
+    // Without this, bytesAvailable() sees nothing new inside a busy poll.
+    port_.waitForReadyRead(0);
+    return static_cast<int>(port_.bytesAvailable());
+}
+
+std::vector<uint8_t> QtSerialPort::read(int n) {
+    std::vector<uint8_t> out;
+    if (!port_.isOpen() || n <= 0) return out;
+    const QByteArray data = port_.read(n);
+    out.assign(data.begin(), data.end());
+    return out;
+}
+
+void QtSerialPort::purge(bool input, bool output) {
+    if (!port_.isOpen()) return;
+    if (input && output) {
+        port_.clear(QSerialPort::AllDirections);
+    } else if (input) {
+        port_.clear(QSerialPort::Input);
+    } else if (output) {
+        port_.clear(QSerialPort::Output);
+    }
+}
+
+}  // namespace ktx::link
