@@ -1,0 +1,41 @@
+#include "execution.h"
+
+namespace ktx::app {
+
+void ExecutionCommands::createWindows() {}
+
+void ExecutionCommands::closeWindowsAfterLinkLoss() {
+    Timed_Run = false;
+}
+
+void ExecutionCommands::run() {}
+
+void ExecutionCommands::runToBreakPoint() {}
+
+void ExecutionCommands::step() {}
+
+void ExecutionCommands::setBreakPointAtCaret() {}
+
+void ExecutionCommands::Set_BreakPoint(uint16_t) {}
+
+void ExecutionCommands::Limpa_BreakPoint() {}
+
+void ExecutionCommands::configureTimedRun() {}
+
+void ExecutionCommands::startTimedRun() {}
+
+void ExecutionCommands::stopTimedRun() {}
+
+void ExecutionCommands::multiStopRun() {}
+
+void ExecutionCommands::showCycleCounter() {}
+
+void ExecutionCommands::timedRunTick() {}
+
+void ExecutionCommands::runTick() {}
+
+void ExecutionCommands::runToBreakPointTick() {}
+
+void ExecutionCommands::syncRunTick() {}
+
+}  // namespace ktx::app

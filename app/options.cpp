@@ -1,0 +1,116 @@
+#include "options.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "com_port.h"
+
+namespace ktx::app {
+
+namespace {
+
+std::string upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+bool isComName(const std::string& upperName) {
+    return upperName.size() == 4 && upperName.rfind("COM", 0) == 0 && upperName[3] >= '1' &&
+           upperName[3] <= '4';
+}
+
+}  // namespace
+
+std::string normalizePortName(const std::string& name) {
+    const std::string u = upper(name);
+    if (isComName(u)) return u;
+    if (u == "VIRTUAL" || u == upper(link::kVirtualKitPort)) return link::kVirtualKitPort;
+    return {};
+}
+
+ParsedOptions parseOptions(const std::vector<std::string>& args) {
+    ParsedOptions out;
+    Options& o = out.options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::string value;
+        bool hasValue = false;
+        if (arg.rfind("--", 0) == 0) {
+            if (const auto eq = arg.find('='); eq != std::string::npos) {
+                value = arg.substr(eq + 1);
+                arg = arg.substr(0, eq);
+                hasValue = true;
+            }
+        }
+        auto needValue = [&]() -> bool {
+            if (hasValue) return true;
+            if (i + 1 >= args.size()) {
+                out.error = "a opção " + arg + " precisa de um valor";
+                return false;
+            }
+            value = args[++i];
+            return true;
+        };
+        auto noValue = [&]() -> bool {
+            if (!hasValue) return true;
+            out.error = "a opção " + arg + " não aceita valor";
+            return false;
+        };
+
+        if (arg == "--help" || arg == "-h") {
+            if (!noValue()) return out;
+            o.showHelp = true;
+        } else if (arg == "--no-splash") {
+            if (!noValue()) return out;
+            o.noSplash = true;
+        } else if (arg == "--virtual-kit") {
+            if (!noValue()) return out;
+            o.port = link::kVirtualKitPort;
+        } else if (arg == "--port") {
+            if (!needValue()) return out;
+            const std::string port = normalizePortName(value);
+            if (port.empty()) {
+                out.error = "porta desconhecida: " + value + " (use COM1 a COM4 ou virtual)";
+                return out;
+            }
+            o.port = port;
+        } else if (arg == "--map") {
+            if (!needValue()) return out;
+            const auto eq = value.find('=');
+            const std::string name = upper(value.substr(0, eq));
+            if (eq == std::string::npos || !isComName(name) || !o.portMap.parse(value)) {
+                out.error = "mapeamento inválido: " + value + " (use COMn=DISPOSITIVO, n de 1 a 4)";
+                return out;
+            }
+        } else if (arg == "--screenshot") {
+            if (!needValue()) return out;
+            o.screenshot = value;
+        } else {
+            out.error = "opção desconhecida: " + args[i];
+            return out;
+        }
+    }
+    return out;
+}
+
+std::string optionsHelp(const std::string& programName) {
+    return "Uso: " + programName +
+           " [opções]\n"
+           "Programa de apoio do kit de treinamento 8051 KTX-5170 (Veltrona).\n"
+           "\n"
+           "Opções:\n"
+           "  --help               mostra esta ajuda e termina\n"
+           "  --port NOME          porta serial ao iniciar: COM1, COM2, COM3, COM4,\n"
+           "                       ou virtual (\"Kit Virtual\"); padrão COM1\n"
+           "  --virtual-kit        o mesmo que --port virtual\n"
+           "  --map COMn=DISPOSITIVO\n"
+           "                       dispositivo por trás de uma porta COM (pode repetir);\n"
+           "                       padrão no Linux: COM1..COM4 = /dev/ttyS0../dev/ttyS3,\n"
+           "                       por exemplo --map COM1=/dev/ttyUSB0\n"
+           "  --no-splash          inicia sem a janela de apresentação\n"
+           "  --screenshot ARQUIVO (desenvolvimento) grava uma imagem da janela\n"
+           "                       principal em ARQUIVO (PNG) e termina\n";
+}
+
+}  // namespace ktx::app

@@ -1,0 +1,43 @@
+// The program's command line.
+//
+//   --help              lists the options and ends
+//   --port NAME         port at start: COM1..COM4, or "virtual" / "Kit Virtual"
+//   --virtual-kit       same as --port virtual
+//   --map COMn=DEVICE   the device behind a COM name (repeatable)
+//   --no-splash         starts without the splash window
+//   --screenshot FILE   (development) saves a picture of the main window and ends
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "port_map.h"
+
+namespace ktx::app {
+
+// What the command line asks for.
+struct Options {
+    bool showHelp = false;      // list the options and end
+    bool noSplash = false;      // skip the splash window
+    std::string port = "COM1";  // port of ComPort1 at start ("COM1".."COM4" or the virtual kit)
+    link::PortMap portMap;      // the device behind each COM name
+    std::string screenshot;     // save a picture of the main window here and end
+};
+
+// The outcome of reading a command line.
+struct ParsedOptions {
+    Options options;    // valid when error is empty
+    std::string error;  // what is wrong with the command line, in Portuguese
+};
+
+// Reads the arguments that follow the program name.
+ParsedOptions parseOptions(const std::vector<std::string>& args);
+
+// The text --help prints.
+std::string optionsHelp(const std::string& programName);
+
+// A port name as the program spells it ("COM1".."COM4" or "Kit Virtual"), or
+// empty when `name` names none of them.
+std::string normalizePortName(const std::string& name);
+
+}  // namespace ktx::app

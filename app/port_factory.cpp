@@ -1,0 +1,15 @@
+#include "port_factory.h"
+
+#include "qt_serial_port.h"
+
+namespace ktx::app {
+
+link::ComPort::Factory makePortFactory(link::PortMap map, VirtualKitPortMaker virtualKit) {
+    return [map = std::move(map), virtualKit = std::move(virtualKit)](
+               const std::string& name) -> std::unique_ptr<link::SerialPort> {
+        if (name == link::kVirtualKitPort) return virtualKit ? virtualKit() : nullptr;
+        return std::make_unique<link::QtSerialPort>(map.deviceFor(name));
+    };
+}
+
+}  // namespace ktx::app

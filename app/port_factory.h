@@ -1,0 +1,20 @@
+// What stands behind each port name of `ComPort1`: the real serial port for
+// COM1..COM4 (through the port map) and the virtual kit for "Kit Virtual".
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "com_port.h"
+#include "port_map.h"
+
+namespace ktx::app {
+
+// Makes the port of the virtual kit; empty when no virtual kit is wired in.
+using VirtualKitPortMaker = std::function<std::unique_ptr<link::SerialPort>()>;
+
+// The factory of ComPort1. A port it cannot make (the virtual kit when none
+// is wired in) stays closed: opening it fails.
+link::ComPort::Factory makePortFactory(link::PortMap map, VirtualKitPortMaker virtualKit);
+
+}  // namespace ktx::app

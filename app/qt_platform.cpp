@@ -1,0 +1,201 @@
+#include "qt_platform.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+
+#include "help_window.h"
+
+namespace ktx::app {
+
+namespace {
+
+// Caption of message boxes that name none.
+constexpr const char* kDefaultCaption = "KTX-5170";
+
+QMessageBox::Icon qtIcon(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Information:
+            return QMessageBox::Information;
+        case MessageIcon::Warning:
+            return QMessageBox::Warning;
+        case MessageIcon::Error:
+            return QMessageBox::Critical;
+        case MessageIcon::Question:
+            return QMessageBox::Question;
+        case MessageIcon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Lines of text on a printer, one after the other, page after page.
+class QtTextPrinter : public TextPrinter {
+public:
+    QtTextPrinter(QPrinter& printer, const QFont& font) : printer_(printer) {
+        if (!painter_.begin(&printer_)) return;
+        painter_.setFont(QFont(font, &printer_));
+        lineHeight_ = painter_.fontMetrics().lineSpacing();
+        page_ = painter_.viewport();
+    }
+    ~QtTextPrinter() override {
+        if (painter_.isActive()) painter_.end();
+    }
+    bool printLine(const QString& line) override {
+        if (!painter_.isActive()) return false;
+        if (y_ + lineHeight_ > page_.height()) {
+            if (!printer_.newPage()) return false;
+            y_ = 0;
+        }
+        painter_.drawText(QPoint(0, y_ + painter_.fontMetrics().ascent()), line);
+        y_ += lineHeight_;
+        return true;
+    }
+    bool finish() override { return painter_.isActive() && painter_.end(); }
+
+private:
+    QPrinter& printer_;
+    QPainter painter_;
+    QRect page_;
+    int lineHeight_ = 0;
+    int y_ = 0;
+};
+
+}  // namespace
+
+QtPlatform::QtPlatform(QStringList helpDirs) : helpDirs_(std::move(helpDirs)) {}
+
+QtPlatform::~QtPlatform() {
+    delete help_.data();
+}
+
+QStringList QtPlatform::qtNameFilters(const QString& designerFilter) {
+    const QStringList parts = designerFilter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        // Patterns match either case, as on the system the filters were written for.
+        QStringList patterns;
+        for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            for (const QString& v : {p, p.toLower(), p.toUpper()}) {
+                if (!patterns.contains(v)) patterns.append(v);
+            }
+        }
+        out.append(QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(QLatin1Char(' '))));
+    }
+    return out;
+}
+
+QString QtPlatform::locateHelpFile(const QString& helpFile) const {
+    if (QFileInfo(helpFile).isAbsolute()) return QFileInfo::exists(helpFile) ? helpFile : QString();
+    for (const QString& dir : helpDirs_) {
+        const QString path = QDir(dir).filePath(helpFile);
+        if (QFileInfo::exists(path)) return path;
+    }
+    return QString();
+}
+
+int QtPlatform::message(const MessageRequest& request) {
+    QMessageBox box(
+        qtIcon(request.icon),
+        request.caption.isEmpty() ? QString::fromLatin1(kDefaultCaption) : request.caption,
+        request.text, QMessageBox::NoButton, parent_);
+    std::vector<QAbstractButton*> buttons;
+    for (int i = 0; i < request.buttons.size(); ++i) {
+        buttons.push_back(box.addButton(request.buttons[i], QMessageBox::AcceptRole));
+    }
+    if (request.defaultButton >= 0 && request.defaultButton < int(buttons.size())) {
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons[size_t(request.defaultButton)]));
+    }
+    if (request.escapeButton >= 0 && request.escapeButton < int(buttons.size())) {
+        box.setEscapeButton(buttons[size_t(request.escapeButton)]);
+    }
+    box.exec();
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        if (box.clickedButton() == buttons[i]) return int(i);
+    }
+    return request.escapeButton;
+}
+
+std::optional<QString> QtPlatform::openFile(const FileRequest& request) {
+    QFileDialog dialog(parent_, request.caption, request.directory);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    const QStringList filters = qtNameFilters(request.filter);
+    dialog.setNameFilters(filters);
+    if (request.filterIndex >= 1 && request.filterIndex <= filters.size()) {
+        dialog.selectNameFilter(filters[request.filterIndex - 1]);
+    }
+    if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
+std::optional<SaveChoice> QtPlatform::saveFile(const FileRequest& request) {
+    QFileDialog dialog(parent_, request.caption, request.directory);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const QStringList filters = qtNameFilters(request.filter);
+    dialog.setNameFilters(filters);
+    if (request.filterIndex >= 1 && request.filterIndex <= filters.size()) {
+        dialog.selectNameFilter(filters[request.filterIndex - 1]);
+    }
+    if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const int index = int(filters.indexOf(dialog.selectedNameFilter()));
+    return SaveChoice{dialog.selectedFiles().front(), index < 0 ? 1 : index + 1};
+}
+
+std::optional<QFont> QtPlatform::chooseFont(const QFont& initial) {
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, initial, parent_);
+    if (!ok) return std::nullopt;
+    return f;
+}
+
+void QtPlatform::showHelp(const QString& helpFile) {
+    if (!help_) help_ = new HelpWindow();
+    help_->load(locateHelpFile(helpFile), helpFile);
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
+}
+
+QPrinter& QtPlatform::printer() {
+    if (!printer_) printer_ = std::make_unique<QPrinter>();
+    return *printer_;
+}
+
+std::unique_ptr<TextPrinter> QtPlatform::beginPrint(const QFont& font,
+                                                    const QString& documentName) {
+    QPrintDialog dialog(&printer(), parent_);
+    if (dialog.exec() != QDialog::Accepted) return nullptr;
+    printer().setDocName(documentName);
+    return std::make_unique<QtTextPrinter>(printer(), font);
+}
+
+bool QtPlatform::printerSetup() {
+    QPageSetupDialog dialog(&printer(), parent_);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtPlatform::startProcess(const ProcessRequest& request) {
+    // Windows are not started minimised here: detached processes on this
+    // desktop open no window of their own.
+    return QProcess::startDetached(request.program, request.arguments, request.workingDirectory);
+}
+
+int QtPlatform::execModal(QDialog& dialog) {
+    return dialog.exec();
+}
+
+}  // namespace ktx::app

@@ -1,0 +1,82 @@
+#include "router.h"
+
+#include <QAction>
+
+#include "captions.h"
+#include "connection.h"
+#include "editor_commands.h"
+#include "execution.h"
+#include "memory_tools.h"
+#include "platform.h"
+#include "shell_commands.h"
+#include "transfer_commands.h"
+
+namespace ktx::app {
+
+namespace c = captions;
+
+Router::Router(Targets targets) : t_(targets) {
+    const Targets t = t_;
+    // In the order in which the captions are tested.
+    routes_ = {
+        {{c::kNovo}, Guard::Always, [t](QAction*) { t.editor.newEditor(); }},
+        {{c::kIrParaPrograma, c::kIrParaInterna, c::kIrParaExterna},
+         Guard::Always,
+         [t](QAction* a) { t.tools.showGoTo(a); }},
+        {{c::kAbrir}, Guard::Always, [t](QAction*) { t.editor.openEditor(); }},
+        {{c::kDesconectar}, Guard::Always, [t](QAction*) { t.connection.disconnectKit(); }},
+        {{c::kContadorCiclos}, Guard::Always, [t](QAction*) { t.execution.showCycleCounter(); }},
+        {{c::kConectar}, Guard::Always, [t](QAction* a) { t.connection.connectKit(a); }},
+        {{c::kSalvar}, Guard::Always, [t](QAction*) { t.transfer.saveProgram(); }},
+        {{c::kCarregar}, Guard::Always, [t](QAction*) { t.transfer.loadHex(); }},
+        {{c::kSair}, Guard::Always, [t](QAction*) { t.shell.exitProgram(); }},
+        {{c::kTopicosAjuda}, Guard::Always, [t](QAction*) { t.shell.showHelpTopics(); }},
+        {{c::kSobre}, Guard::Always, [t](QAction*) { t.shell.showAbout(); }},
+        {{c::kConfigurarSerial}, Guard::Always, [t](QAction*) { t.shell.configureSerial(); }},
+        {{c::kPreencherMemoria}, Guard::Always, [t](QAction*) { t.tools.showFillMemory(); }},
+        {{c::kAlterarBit}, Guard::Always, [t](QAction*) { t.tools.showChangeBit(); }},
+        {{c::kConfigurar}, Guard::Always, [t](QAction*) { t.execution.configureTimedRun(); }},
+        {{c::kMultiParada}, Guard::NotBusy, [t](QAction*) { t.execution.multiStopRun(); }},
+        {{c::kExecucaoTemporizada}, Guard::Always, [t](QAction*) { t.execution.startTimedRun(); }},
+        {{c::kParar}, Guard::Always, [t](QAction*) { t.execution.stopTimedRun(); }},
+        {{c::kExecutarBreakPoint},
+         Guard::BreakPointSet,
+         [t](QAction*) { t.execution.runToBreakPoint(); }},
+        {{c::kExecutar}, Guard::NotBusy, [t](QAction*) { t.execution.run(); }},
+        {{c::kSetarBreakPoint},
+         Guard::Always,
+         [t](QAction*) { t.execution.setBreakPointAtCaret(); }},
+        {{c::kLimparBreakPoint}, Guard::Always, [t](QAction*) { t.execution.Limpa_BreakPoint(); }},
+        {{c::kPassoAPasso}, Guard::NotBusy, [t](QAction*) { t.execution.step(); }},
+    };
+}
+
+void Router::Main_MainMenuClick(QAction* sender) {
+    if (sender) route(sender->text(), sender);
+}
+
+bool Router::route(const QString& caption, QAction* sender) {
+    for (const Route& r : routes_) {
+        bool match = false;
+        for (QStringView c : r.captions) match = match || caption == c;
+        if (!match) continue;
+        switch (r.guard) {
+            case Guard::Always:
+                break;
+            case Guard::BreakPointSet:
+                if (!t_.execution.breakPoints.BreakPoint_Active) {
+                    t_.platform.showMessage(c::kMsgSemBreakPoint.toString());
+                    return true;
+                }
+                [[fallthrough]];
+            case Guard::NotBusy:
+                if (t_.state.Kit_Busy) return true;
+                break;
+        }
+        r.run(sender);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace ktx::app

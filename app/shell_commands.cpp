@@ -1,0 +1,37 @@
+#include "shell_commands.h"
+
+#include "conf_serial.h"
+#include "help_file.h"
+#include "platform.h"
+#include "sobre.h"
+#include "tela_inicial.h"
+
+namespace ktx::app {
+
+ShellCommands::ShellCommands(TTela_Inicial& window) : window_(window) {}
+
+ShellCommands::~ShellCommands() = default;
+
+void ShellCommands::createWindows() {
+    if (!sobre_) sobre_ = std::make_unique<TSobre>(&window_);
+}
+
+void ShellCommands::exitProgram() {
+    window_.close();
+}
+
+void ShellCommands::showHelpTopics() {
+    window_.platform().showHelp(QString::fromLatin1(kHelpFileName));
+}
+
+void ShellCommands::showAbout() {
+    createWindows();
+    window_.platform().execModal(*sobre_);
+}
+
+void ShellCommands::configureSerial() {
+    TConfSerial dialog(window_.ComPort1, &window_);
+    window_.platform().execModal(dialog);
+}
+
+}  // namespace ktx::app

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "com_port.h"
+#include "options.h"
+
+using namespace ktx::app;
+
+namespace {
+
+ParsedOptions parse(std::vector<std::string> args) {
+    return parseOptions(args);
+}
+
+}  // namespace
+
+// --help names every option the program understands.
+TEST(Options, HelpListsEveryOption) {
+    const ParsedOptions p = parse({"--help"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_TRUE(p.options.showHelp);
+    const std::string help = optionsHelp("ktx5170");
+    for (const char* opt : {"--help", "--port", "--virtual-kit", "--map", "--no-splash"}) {
+        EXPECT_NE(help.find(opt), std::string::npos) << opt;
+    }
+    EXPECT_NE(help.find("/dev/ttyS0"), std::string::npos);
+}
+
+// With no option: COM1, splash shown, COM1..COM4 on the first four serial devices.
+TEST(Options, Defaults) {
+    const ParsedOptions p = parse({});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.port, "COM1");
+    EXPECT_FALSE(p.options.noSplash);
+    EXPECT_FALSE(p.options.showHelp);
+#ifndef _WIN32
+    EXPECT_EQ(p.options.portMap.deviceFor("COM1"), "/dev/ttyS0");
+    EXPECT_EQ(p.options.portMap.deviceFor("COM4"), "/dev/ttyS3");
+#endif
+}
+
+// Every way of naming the starting port.
+TEST(Options, PortNames) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string port;
+    };
+    const Case cases[] = {
+        {{"--port", "COM3"}, "COM3"},
+        {{"--port", "com2"}, "COM2"},
+        {{"--port=COM4"}, "COM4"},
+        {{"--port", "virtual"}, ktx::link::kVirtualKitPort},
+        {{"--port", "Kit Virtual"}, ktx::link::kVirtualKitPort},
+        {{"--virtual-kit"}, ktx::link::kVirtualKitPort},
+        {{"--virtual-kit", "--port", "COM2"}, "COM2"},  // the last one wins
+    };
+    for (const Case& c : cases) {
+        const ParsedOptions p = parse(c.args);
+        EXPECT_EQ(p.error, "") << c.args[0];
+        EXPECT_EQ(p.options.port, c.port) << c.args[0];
+    }
+}
+
+// --map may repeat; unmapped ports keep their default device.
+TEST(Options, MapIsRepeatable) {
+    const ParsedOptions p =
+        parse({"--map", "COM1=/dev/ttyUSB0", "--map=com3=/dev/ttyACM1", "--no-splash"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_TRUE(p.options.noSplash);
+    EXPECT_EQ(p.options.portMap.deviceFor("COM1"), "/dev/ttyUSB0");
+    EXPECT_EQ(p.options.portMap.deviceFor("COM3"), "/dev/ttyACM1");
+#ifndef _WIN32
+    EXPECT_EQ(p.options.portMap.deviceFor("COM2"), "/dev/ttyS1");
+#endif
+}
+
+// Wrong command lines are refused with a message, never half-applied silently.
+TEST(Options, Errors) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--port"},                      // value missing
+        {"--port", "COM5"},              // not offered
+        {"--port", "/dev/ttyS0"},        // a device is not a port name
+        {"--map"},                       // value missing
+        {"--map", "COM1"},               // no device
+        {"--map", "COM1="},              // empty device
+        {"--map", "=/dev/ttyUSB0"},      // no port
+        {"--map", "COM7=/dev/ttyUSB0"},  // not offered
+        {"--no-splash=yes"},             // takes no value
+        {"--frobnicate"},                // unknown
+        {"COM1"},                        // not an option
+    };
+    for (const auto& args : bad) {
+        EXPECT_NE(parse(args).error, "") << args[0] << (args.size() > 1 ? " " + args[1] : "");
+    }
+}
