@@ -5,9 +5,65 @@
 // 64 KB memory that is both program and external data memory (the kit has
 // one address space for both), and it advances in machine cycles, never by
 // the wall clock.
+//
+// What is modelled
+// - Every opcode with its exact results and flags. Lengths and machine cycles
+//   come from the shared instruction table (isa51.h). A5h runs as a one-byte
+//   no-operation of one cycle.
+// - PSW.0 (P) always shows the parity of ACC; writes to it are ignored.
+// - 128 bytes of internal RAM (an 8051, not an 8052): @Ri and the stack at
+//   80h-FFh reach no RAM, so such reads give FFh and writes are dropped.
+// - One 64 KB space for code and external data: MOVX writes change the
+//   program, MOVC and the instruction fetch read the same bytes. MOVX @Ri
+//   puts P2 on the high address byte, as the 8051 does.
+// - The SFRs of the 8051: P0-P3, SP, DPL, DPH, PCON, TCON, TMOD, TL0, TL1,
+//   TH0, TH1, SCON, SBUF, IE, IP, PSW, ACC, B. Other addresses in 80h-FFh
+//   read 00h and ignore writes.
+// - Ports: with nothing attached, a pin reads what its latch holds, so a
+//   read of P0-P3 (as a source or in a read-modify-write) gives the latch.
+// - Timers 0 and 1, modes 0 to 3, counting machine cycles. In mode 0 the count
+//   is TH:TL[4..0]; TL's upper three bits, which the 8051 leaves undefined,
+//   keep what was written until a carry out of TL[4..0] clears them. In mode 3,
+//   TL0 runs under TR0 and sets TF0, TH0 runs under TR1 and sets TF1, and
+//   timer 1 (not itself in mode 3) runs free without setting TF1; timer 1
+//   in mode 3 holds its count. An instruction reads or writes the timer
+//   registers (and TCON) at the end of its first machine cycle: MOV A,TL0
+//   right after SETB TR0 reads 1, and a timer written by a two-cycle MOV
+//   has counted once more when the instruction ends.
+// - Interrupts: IE0, TF0, IE1, TF1 and RI|TI, enabled by IE, two levels set by
+//   IP, polled in that order within a level. A high-level request preempts
+//   a low-level routine; nothing preempts a routine of the same or a higher
+//   level. Entry is a two-cycle LCALL to 0003h/000Bh/0013h/001Bh/0023h;
+//   TF0, TF1, IE0 and IE1 are cleared on entry, RI and TI are not. RETI
+//   ends the highest level in service. After RETI or any write to IE or IP
+//   one more instruction runs before an interrupt is taken. A timer overflow
+//   is taken at the end of the instruction during which it happens.
+// - Timers are brought up to date when their registers are read or written
+//   and when an overflow may interrupt, not every cycle; what a program sees
+//   is the same.
+// - DIV by zero sets OV, clears CY and leaves A and B as they were.
+// - PUSH SP stores the incremented SP; POP SP leaves SP at the popped value.
+//
+// Running: step() runs one instruction (or enters one interrupt); run(n)
+// runs at least n machine cycles, overshooting by at most the cycles of the
+// last instruction, which a caller pacing the kit in real time (921,600
+// cycles a second) carries over to the next slice. run() can also stop at
+// breakpoints or when the routine it started in returns; lastOpcode() tells
+// what step() just ran.
+//
+// What is not modelled
+// - No pins: INT0/INT1 and T0/T1 inputs stay high and idle, whatever P3's
+//   latch holds. So GATE=1 does not stop a timer (its INTx pin is high),
+//   a timer in counter mode (C/T=1) counts nothing, and IE0/IE1 are set only
+//   when software writes them.
+// - The serial port: SCON and SBUF are plain registers; nothing is sent or
+//   received, so RI and TI change only by software (when set with ES and EA
+//   they do request the serial interrupt).
+// - Idle and power-down (PCON bits 0 and 1) do not stop the core.
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 
 namespace ktx::kit {
@@ -16,9 +72,33 @@ namespace ktx::kit {
 namespace sfr {
 constexpr uint8_t P0 = 0x80, SP = 0x81, DPL = 0x82, DPH = 0x83, PCON = 0x87, TCON = 0x88,
                   TMOD = 0x89, TL0 = 0x8A, TL1 = 0x8B, TH0 = 0x8C, TH1 = 0x8D, P1 = 0x90,
-                  SCON = 0x98, SBUF = 0x99, P2 = 0xA0, IE = 0xA8, P3 = 0xB0, IP = 0xB8,
-                  PSW = 0xD0, ACC = 0xE0, B = 0xF0;
+                  SCON = 0x98, SBUF = 0x99, P2 = 0xA0, IE = 0xA8, P3 = 0xB0, IP = 0xB8, PSW = 0xD0,
+                  ACC = 0xE0, B = 0xF0;
 }
+
+// Why a run() stopped.
+enum class StopReason : uint8_t {
+    Cycles,      // the cycle budget was used up
+    Breakpoint,  // the program counter reached a breakpoint address
+    Returned,    // a RET or RETI left the level at which the run started
+};
+
+// Stop conditions for run(); every one is optional.
+struct RunOptions {
+    // Addresses to stop at: the run stops before executing an instruction
+    // whose address is set here (the first instruction of the run is exempt,
+    // so a run may start on a breakpoint).
+    const std::bitset<65536>* breakpoints = nullptr;
+    // Stop after a RET or RETI that brings SP below its value at the start of
+    // the run (the routine the run started in has returned).
+    bool stopOnReturn = false;
+};
+
+// What a run() did.
+struct RunResult {
+    uint64_t cycles = 0;  // machine cycles used
+    StopReason reason = StopReason::Cycles;
+};
 
 class Cpu8051 {
 public:
@@ -36,8 +116,20 @@ public:
     // its vector), and advances the timers. Returns the machine cycles used.
     int step();
 
+    // Runs until at least `maxCycles` machine cycles have passed (the last
+    // instruction may go past). Returns the cycles used.
+    uint64_t run(uint64_t maxCycles);
+    // Runs like run(maxCycles) but also stops on the conditions in `options`.
+    RunResult run(uint64_t maxCycles, const RunOptions& options);
+
+    // Opcode of the last instruction executed; 12h (LCALL) after entering an
+    // interrupt, which the 8051 does with a generated LCALL.
+    uint8_t lastOpcode() const { return lastOpcode_; }
+
     // ---- State access (no side effects beyond what is named) ----
+    // Program counter: the address of the next instruction.
     uint16_t pc() const { return pc_; }
+    // Moves the program counter.
     void setPc(uint16_t pc) { pc_ = pc; }
 
     // Direct addressing: 00h-7Fh internal RAM, 80h-FFh SFRs.
@@ -54,19 +146,63 @@ public:
 
     // Working register Rn of the bank selected in PSW.
     uint8_t reg(int n) const;
+    // Sets working register Rn of the bank selected in PSW.
+    void setReg(int n, uint8_t value);
+
+    // Accumulator.
+    uint8_t acc() const { return data_[sfr::ACC]; }
+    // B register.
+    uint8_t b() const { return data_[sfr::B]; }
+    // PSW with P showing the parity of ACC.
+    uint8_t psw() const { return readDirect(sfr::PSW); }
+    // Stack pointer.
+    uint8_t sp() const { return data_[sfr::SP]; }
+    // Data pointer DPH:DPL.
+    uint16_t dptr() const { return uint16_t(data_[sfr::DPH] << 8 | data_[sfr::DPL]); }
+
+    // Interrupt levels in service: bit 0 low priority, bit 1 high priority.
+    uint8_t interruptsInService() const { return inService_; }
+    // True when the next step() would enter an interrupt rather than run an
+    // instruction.
+    bool interruptPending() const { return cycles_ != inhibitAt_ && pendingInterrupt() >= 0; }
 
     // Machine cycles since construction.
     uint64_t cycles() const { return cycles_; }
 
+    // The memory the core runs out of.
     Memory& memory() { return mem_; }
 
 private:
+    template <bool kBreak, bool kReturn>
+    RunResult execute(uint64_t maxCycles, const RunOptions& options);
+
+    uint8_t readSfr(uint8_t addr);
+    void writeSfr(uint8_t addr, uint8_t value);
+    void syncTimers();
+    void schedule();
+    bool serviceEvents();
+    int pendingInterrupt() const;
+    void enterInterrupt(int source);
+
     Memory& mem_;
     uint16_t pc_ = 0;
     uint64_t cycles_ = 0;
-    std::array<uint8_t, 128> iram_{};
-    std::array<uint8_t, 128> sfr_{};  // index = address - 80h
-    // The implementation adds what it needs (interrupt-in-service levels...).
+    // Internal RAM at 00h-7Fh and the SFRs at 80h-FFh, indexed by direct
+    // address. PSW.0 is not kept here: it is computed from ACC when read.
+    std::array<uint8_t, 256> data_{};
+    uint8_t lastOpcode_ = 0;
+    uint8_t inService_ = 0;  // bit 0 low level, bit 1 high level
+    // No interrupt is entered at the boundary of this cycle count: the one
+    // right after RETI or a write to IE or IP.
+    uint64_t inhibitAt_ = ~uint64_t{0};
+    uint64_t boundary_ = 0;  // where the instruction writing an SFR ends
+    // Timers are brought up to date lazily: their registers hold the count at
+    // `timerCycle_`.
+    uint64_t timerCycle_ = 0;
+    // The first instruction boundary at which the slow path must look at
+    // timers and interrupts (a timer overflow that may interrupt, a changed
+    // interrupt register, RETI).
+    uint64_t eventCycle_ = 0;
 };
 
 }  // namespace ktx::kit

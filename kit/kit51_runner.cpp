@@ -1,0 +1,199 @@
+#include "kit51_runner.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+#include "intel_hex_reader.h"
+#include "isa51.h"
+#include "program_run.h"
+#include "virtual_kit.h"
+
+namespace ktx::kit {
+
+namespace {
+
+constexpr uint64_t kDefaultMax = 1'000'000;
+
+constexpr const char* kHelp =
+    "Uso: kit51 [--start ENDEREÇO] [--max N] [--trace] ARQUIVO.hex\n"
+    "\n"
+    "Carrega um programa Intel HEX no kit virtual KTX-5170 e o executa a partir\n"
+    "de ENDEREÇO até que ele retorne ao monitor (um RET ou RETI no nível em que\n"
+    "começou) ou até completar N instruções.\n"
+    "\n"
+    "Opções:\n"
+    "  --start ENDEREÇO  endereço inicial, em hexadecimal (padrão 0000)\n"
+    "  --max N           no máximo N instruções, em decimal (padrão 1000000)\n"
+    "  --trace           mostra uma linha por instrução executada\n"
+    "  --help            mostra esta ajuda\n"
+    "\n"
+    "Com --trace, cada linha traz o endereço e os bytes da instrução e, depois\n"
+    "de dois espaços, o estado após ela, em hexadecimal (R0-R7 do banco em uso):\n"
+    "  0100 75 90 FF  A=00 B=00 PSW=00 SP=07 DPTR=0000 R0=00 R1=00 R2=00 R3=00 R4=00 "
+    "R5=00 R6=00 R7=00\n"
+    "No fim vem o estado final, na mesma forma, precedido do PC:\n"
+    "  PC=0103 A=00 B=00 PSW=00 SP=07 DPTR=0000 R0=00 ... R7=00\n"
+    "\n"
+    "O RET ou RETI que volta ao monitor não é executado nem listado: o PC final\n"
+    "aponta para ele. A memória começa zerada e a CPU parte do estado de RESET\n"
+    "do 8051 (SP=07).\n"
+    "\n"
+    "Código de saída: 0 execução concluída; 2 erro nos argumentos ou no arquivo.\n";
+
+std::optional<uint16_t> parseHexAddress(std::string s) {
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s = s.substr(2);
+    if (!s.empty() && (s.back() == 'h' || s.back() == 'H')) s.pop_back();
+    if (s.empty() || s.size() > 4) return std::nullopt;
+    unsigned v = 0;
+    for (char c : s) {
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else
+            return std::nullopt;
+        v = v * 16 + static_cast<unsigned>(d);
+    }
+    return static_cast<uint16_t>(v);
+}
+
+std::optional<uint64_t> parseCount(const std::string& s) {
+    if (s.empty() || s.size() > 18) return std::nullopt;
+    uint64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return v;
+}
+
+void appendHex(std::string& s, unsigned v, int digits) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%0*X", digits, v);
+    s += buf;
+}
+
+int usageError(std::ostream& err, const std::string& message) {
+    err << "kit51: " << message << "\n"
+        << "Uso: kit51 [--start ENDEREÇO] [--max N] [--trace] ARQUIVO.hex (veja --help)\n";
+    return 2;
+}
+
+}  // namespace
+
+std::string formatState(const Cpu8051& cpu) {
+    std::string s;
+    auto item = [&s](const char* key, unsigned v, int digits) {
+        if (!s.empty()) s += ' ';
+        s += key;
+        s += '=';
+        appendHex(s, v, digits);
+    };
+    item("A", cpu.readDirect(sfr::ACC), 2);
+    item("B", cpu.readDirect(sfr::B), 2);
+    item("PSW", cpu.readDirect(sfr::PSW), 2);
+    item("SP", cpu.readDirect(sfr::SP), 2);
+    item("DPTR", static_cast<unsigned>(cpu.readDirect(sfr::DPH) << 8 | cpu.readDirect(sfr::DPL)),
+         4);
+    static constexpr const char* kRegs[] = {"R0", "R1", "R2", "R3", "R4", "R5", "R6", "R7"};
+    for (int n = 0; n < 8; ++n) item(kRegs[n], cpu.reg(n), 2);
+    return s;
+}
+
+std::string formatTraceLine(uint16_t address, std::span<const uint8_t> code, const Cpu8051& cpu) {
+    std::string s;
+    appendHex(s, address, 4);
+    for (uint8_t b : code) {
+        s += ' ';
+        appendHex(s, b, 2);
+    }
+    s += "  ";
+    s += formatState(cpu);
+    return s;
+}
+
+int kit51Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    uint16_t start = 0;
+    uint64_t maxInstructions = kDefaultMax;
+    bool trace = false;
+    std::optional<std::string> file;
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::optional<std::string> value;
+        if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+        }
+        auto takeValue = [&]() -> std::optional<std::string> {
+            if (value) return value;
+            if (i + 1 < args.size()) return args[++i];
+            return std::nullopt;
+        };
+        if (arg == "--help" || arg == "-h") {
+            out << kHelp;
+            return 0;
+        } else if (arg == "--trace") {
+            trace = true;
+        } else if (arg == "--start") {
+            const auto v = takeValue();
+            if (!v) return usageError(err, "--start pede um endereço");
+            const auto a = parseHexAddress(*v);
+            if (!a) return usageError(err, "endereço inválido para --start: '" + *v + "'");
+            start = *a;
+        } else if (arg == "--max") {
+            const auto v = takeValue();
+            if (!v) return usageError(err, "--max pede um número");
+            const auto n = parseCount(*v);
+            if (!n) return usageError(err, "número inválido para --max: '" + *v + "'");
+            maxInstructions = *n;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usageError(err, "opção desconhecida: " + arg);
+        } else if (file) {
+            return usageError(err, "mais de um arquivo: " + arg);
+        } else {
+            file = arg;
+        }
+    }
+    if (!file) return usageError(err, "falta o arquivo HEX");
+
+    std::ifstream in(*file);
+    if (!in) {
+        err << "kit51: não foi possível abrir " << *file << "\n";
+        return 2;
+    }
+    auto kit = std::make_unique<VirtualKit>(KitClock::Fast);
+    const HexReadResult hex = readIntelHex(in, kit->memory());
+    if (!hex.ok) {
+        err << "kit51: " << *file << ": linha " << hex.errorLine << ": " << hex.error << "\n";
+        return 2;
+    }
+
+    Cpu8051& cpu = kit->cpu();
+    cpu.setPc(start);
+    ProgramRun run(cpu);
+    const Cpu8051::Memory& mem = kit->memory();
+    uint64_t executed = 0;
+    while (executed < maxInstructions) {
+        const uint16_t pc = cpu.pc();
+        const int length = isa::instruction(mem[pc]).length;
+        uint8_t code[3];
+        for (int i = 0; i < length; ++i) code[i] = mem[static_cast<uint16_t>(pc + i)];
+        const ProgramRun::Step s = run.step();
+        if (s.interrupt) continue;  // the ISR's instructions are traced as they run
+        if (s.stop == RunStop::Returned) break;
+        ++executed;
+        if (trace) out << formatTraceLine(pc, std::span<const uint8_t>(code, length), cpu) << "\n";
+    }
+    std::string pcText = "PC=";
+    appendHex(pcText, cpu.pc(), 4);
+    out << pcText << ' ' << formatState(cpu) << "\n";
+    return 0;
+}
+
+}  // namespace ktx::kit

@@ -1,0 +1,150 @@
+#include "virtual_kit.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace ktx::kit {
+
+namespace {
+constexpr uint64_t kNanosPerSecond = 1'000'000'000;
+}
+
+VirtualKit::VirtualKit(KitClock clock) : clock_(clock), lastStep_(now_()) {
+    pressReset();
+}
+
+void VirtualKit::setTimeSource(TimeSource now) {
+    now_ = std::move(now);
+    lastStep_ = now_();
+}
+
+void VirtualKit::pressReset() {
+    cpu_.reset();
+    dsr_ = true;
+    owedCycles_ = 0;
+    owedFraction_ = 0;
+    monitor_.reset(modeSwitch_);
+}
+
+void VirtualKit::advance() {
+    if (clock_ == KitClock::Fast) {
+        if (monitor_.running()) monitor_.runFor(fastSlice_);
+        return;
+    }
+    const auto now = now_();
+    if (!monitor_.running()) {
+        lastStep_ = now;
+        owedCycles_ = 0;
+        owedFraction_ = 0;
+        return;
+    }
+    auto elapsed = now - lastStep_;
+    lastStep_ = now;
+    elapsed = std::clamp<std::chrono::steady_clock::duration>(
+        elapsed, std::chrono::steady_clock::duration::zero(), kMaxCatchUp);
+    const uint64_t nanos = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+    owedFraction_ += nanos * kCyclesPerSecond;
+    owedCycles_ += static_cast<int64_t>(owedFraction_ / kNanosPerSecond);
+    owedFraction_ %= kNanosPerSecond;
+    if (owedCycles_ > 0) {
+        // The last instruction may overshoot; the next step pays for it.
+        owedCycles_ -= static_cast<int64_t>(monitor_.runFor(static_cast<uint64_t>(owedCycles_)));
+    }
+    if (!monitor_.running()) owedCycles_ = 0;
+}
+
+bool VirtualKit::plugPort() {
+    if (plugged_) return false;
+    plugged_ = true;
+    dtr_ = false;  // a port opens with DTR off
+    input_.clear();
+    return true;
+}
+
+void VirtualKit::unplugPort() {
+    if (!plugged_) return;
+    driveDtr(false);  // closing a port drops DTR; the kit sees the change
+    plugged_ = false;
+    input_.clear();
+}
+
+void VirtualKit::driveDtr(bool on) {
+    if (!plugged_ || on == dtr_) return;
+    dtr_ = on;
+    monitor_.dtrChanged();
+}
+
+void VirtualKit::hostTransmit(uint8_t b) {
+    if (plugged_) monitor_.receive(b);
+}
+
+void VirtualKit::transmit(uint8_t b) {
+    // With no port open, or with the driver's buffer full, the byte is lost.
+    if (plugged_ && input_.size() < kInputQueueSize) input_.push_back(b);
+}
+
+// ---------------------------------------------------------------------------
+
+VirtualKitPort::~VirtualKitPort() {
+    close();
+}
+
+bool VirtualKitPort::open() {
+    if (open_) return true;
+    open_ = kit_.plugPort();
+    return open_;
+}
+
+void VirtualKitPort::close() {
+    if (!open_) return;
+    kit_.unplugPort();
+    open_ = false;
+}
+
+bool VirtualKitPort::makeConnected() {
+    return open_ || open();
+}
+
+void VirtualKitPort::setDtr(bool on) {
+    if (!open_) return;
+    kit_.advance();
+    kit_.driveDtr(on);
+}
+
+bool VirtualKitPort::modemStatus(uint32_t& status) {
+    if (!open_) return false;
+    kit_.advance();
+    status = kit_.dsr() ? link::kModemDsrOn : 0;
+    return true;
+}
+
+void VirtualKitPort::transmitChar(uint8_t c) {
+    if (!open_) return;
+    kit_.advance();
+    kit_.hostTransmit(c);
+}
+
+int VirtualKitPort::inputCount() {
+    if (!open_) return 0;
+    kit_.advance();
+    return static_cast<int>(kit_.hostInput().size());
+}
+
+std::vector<uint8_t> VirtualKitPort::read(int n) {
+    std::vector<uint8_t> out;
+    if (!open_) return out;
+    std::deque<uint8_t>& q = kit_.hostInput();
+    while (n-- > 0 && !q.empty()) {
+        out.push_back(q.front());
+        q.pop_front();
+    }
+    return out;
+}
+
+void VirtualKitPort::purge(bool input, bool /*output*/) {
+    // Bytes to the kit are delivered at once: there is no output queue.
+    if (open_ && input) kit_.hostInput().clear();
+}
+
+}  // namespace ktx::kit

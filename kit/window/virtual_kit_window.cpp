@@ -1,0 +1,96 @@
+#include "virtual_kit_window.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "virtual_kit.h"
+
+namespace ktx::kit {
+
+KitLed::KitLed(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void KitLed::setLit(bool lit) {
+    if (lit == lit_) return;
+    lit_ = lit;
+    update();
+}
+
+QSize KitLed::sizeHint() const {
+    return {18, 18};
+}
+
+void KitLed::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(lit_ ? QColor(255, 40, 40) : QColor(90, 20, 20));
+    const int d = std::min(width(), height()) - 2;
+    p.drawEllipse(QRect((width() - d) / 2, (height() - d) / 2, d, d));
+}
+
+VirtualKitWindow::VirtualKitWindow(VirtualKit& kit, QWidget* parent) : QWidget(parent), kit_(kit) {
+    setWindowTitle(QStringLiteral("KTX-5170 Virtual"));
+
+    reset_ = new QPushButton(QStringLiteral("RESET"), this);
+
+    auto* modeBox = new QGroupBox(QStringLiteral("Modo"), this);
+    pc_ = new QRadioButton(QStringLiteral("PC"), modeBox);
+    keyboard_ = new QRadioButton(QStringLiteral("Teclado"), modeBox);
+    (kit_.modeSwitch() == KitMode::Pc ? pc_ : keyboard_)->setChecked(true);
+    auto* modeLayout = new QHBoxLayout(modeBox);
+    modeLayout->addWidget(pc_);
+    modeLayout->addWidget(keyboard_);
+
+    auto* ledBox = new QGroupBox(QStringLiteral("P1"), this);
+    auto* ledLayout = new QHBoxLayout(ledBox);
+    for (int bit = 7; bit >= 0; --bit) {
+        auto* column = new QVBoxLayout;
+        auto* led = new KitLed(ledBox);
+        auto* label = new QLabel(QString::number(bit), ledBox);
+        label->setAlignment(Qt::AlignHCenter);
+        column->addWidget(led, 0, Qt::AlignHCenter);
+        column->addWidget(label);
+        ledLayout->addLayout(column);
+        leds_[static_cast<size_t>(bit)] = led;
+    }
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(reset_);
+    top->addWidget(modeBox);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(ledBox);
+    setFixedSize(sizeHint());
+
+    connect(reset_, &QPushButton::clicked, this, [this] {
+        kit_.pressReset();
+        poll();
+    });
+    connect(pc_, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) kit_.setModeSwitch(KitMode::Pc);
+    });
+    connect(keyboard_, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) kit_.setModeSwitch(KitMode::Keyboard);
+    });
+
+    timer_ = new QTimer(this);
+    connect(timer_, &QTimer::timeout, this, &VirtualKitWindow::poll);
+    timer_->start(kPollMs);
+    poll();
+}
+
+void VirtualKitWindow::poll() {
+    kit_.advance();
+    const uint8_t p1 = kit_.port1();
+    for (int bit = 0; bit < 8; ++bit) leds_[static_cast<size_t>(bit)]->setLit((p1 >> bit) & 1);
+}
+
+}  // namespace ktx::kit

@@ -1,0 +1,191 @@
+// kit51, the command-line runner, run as a program; and its Intel HEX reader.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "intel_hex_reader.h"
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string writeFile(const std::string& name, const std::string& text) {
+    const std::string path = ::testing::TempDir() + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+Result runKit51(const std::string& args) {
+    const std::string out = ::testing::TempDir() + "kit51.out";
+    const std::string err = ::testing::TempDir() + "kit51.err";
+    const std::string cmd =
+        std::string("'") + KIT51_PATH + "' " + args + " >'" + out + "' 2>'" + err + "'";
+    const int raw = std::system(cmd.c_str());
+    Result r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+}
+
+// One data record, with its checksum, and a line break.
+std::string hexRecord(uint16_t address, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> rec = {static_cast<uint8_t>(data.size()),
+                                static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address),
+                                0x00};
+    rec.insert(rec.end(), data.begin(), data.end());
+    unsigned sum = 0;
+    for (uint8_t b : rec) sum += b;
+    rec.push_back(static_cast<uint8_t>(0x100 - (sum & 0xFF)));
+    std::string line = ":";
+    char buf[4];
+    for (uint8_t b : rec) {
+        std::snprintf(buf, sizeof buf, "%02X", b);
+        line += buf;
+    }
+    return line + "\n";
+}
+
+const std::string kState0 = "R0=00 R1=00 R2=00 R3=00 R4=00 R5=00 R6=00 R7=00";
+
+TEST(Kit51, TracesEachInstructionAndEndsOnTheReturn) {
+    // 0100: MOV P1,#0FFh / MOV A,#12h / MOV R0,#11h / MOV PSW,#08h / MOV R0,#34h / RET
+    const std::string path =
+        writeFile("trace.hex", hexRecord(0x0100, {0x75, 0x90, 0xFF, 0x74, 0x12, 0x78, 0x11, 0x75,
+                                                  0xD0, 0x08, 0x78, 0x34, 0x22}) +
+                                   ":00000001FF\n");
+    const Result r = runKit51("--start 0100 --trace '" + path + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string expected =
+        "0100 75 90 FF  A=00 B=00 PSW=00 SP=07 DPTR=0000 " + kState0 + "\n" +
+        "0103 74 12  A=12 B=00 PSW=00 SP=07 DPTR=0000 " + kState0 + "\n" +
+        "0105 78 11  A=12 B=00 PSW=00 SP=07 DPTR=0000 R0=11 R1=00 R2=00 R3=00 R4=00 R5=00 R6=00 "
+        "R7=00\n" +
+        "0107 75 D0 08  A=12 B=00 PSW=08 SP=07 DPTR=0000 " + kState0 + "\n" +
+        "010A 78 34  A=12 B=00 PSW=08 SP=07 DPTR=0000 R0=34 R1=00 R2=00 R3=00 R4=00 R5=00 R6=00 "
+        "R7=00\n" +
+        "PC=010C A=12 B=00 PSW=08 SP=07 DPTR=0000 R0=34 R1=00 R2=00 R3=00 R4=00 R5=00 R6=00 "
+        "R7=00\n";
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, "");
+
+    const Result quiet = runKit51("--start=0100 '" + path + "'");
+    ASSERT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out,
+              "PC=010C A=12 B=00 PSW=08 SP=07 DPTR=0000 R0=34 R1=00 R2=00 R3=00 R4=00 R5=00 "
+              "R6=00 R7=00\n");
+}
+
+TEST(Kit51, MaxLimitsTheInstructionsOfAProgramThatNeverReturns) {
+    // 0000: INC A / SJMP 0000h
+    const std::string ok = writeFile("loop.hex", ":030000000480FD7C\n:00000001FF\n");
+    const Result r = runKit51("--max 5 --trace '" + ok + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string expected = "0000 04  A=01 B=00 PSW=01 SP=07 DPTR=0000 " + kState0 + "\n" +
+                                 "0001 80 FD  A=01 B=00 PSW=01 SP=07 DPTR=0000 " + kState0 + "\n" +
+                                 "0000 04  A=02 B=00 PSW=01 SP=07 DPTR=0000 " + kState0 + "\n" +
+                                 "0001 80 FD  A=02 B=00 PSW=01 SP=07 DPTR=0000 " + kState0 + "\n" +
+                                 "0000 04  A=03 B=00 PSW=00 SP=07 DPTR=0000 " + kState0 + "\n" +
+                                 "PC=0001 A=03 B=00 PSW=00 SP=07 DPTR=0000 " + kState0 + "\n";
+    EXPECT_EQ(r.out, expected);
+}
+
+TEST(Kit51, RejectsBadArgumentsAndFiles) {
+    const std::string bad = writeFile("bad.hex", ":0100000000FF\n:0100000000FE\n");
+    struct Case {
+        std::string args;
+        std::string errPart;
+    };
+    const std::vector<Case> cases = {
+        {"'" + bad + "'", "linha 2"},
+        {"'" + ::testing::TempDir() + "no-such.hex'", "no-such.hex"},
+        {"--start 12345 '" + bad + "'", "--start"},
+        {"--max -1 '" + bad + "'", "--max"},
+        {"--frobnicate '" + bad + "'", "--frobnicate"},
+        {"", "ARQUIVO.hex"},
+    };
+    for (const Case& c : cases) {
+        const Result r = runKit51(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_NE(r.err.find(c.errPart), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.args;
+    }
+}
+
+TEST(Kit51, HelpDocumentsTheOptionsAndTheOutput) {
+    const Result r = runKit51("--help");
+    EXPECT_EQ(r.status, 0);
+    for (const char* part : {"--start", "--max", "--trace", "PC=", "0100 75 90 FF  A=00"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part;
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(IntelHexReader, LoadsDataRecordsAndStopsAtTheEndRecord) {
+    std::istringstream in(
+        ":030030000200309B\r\n"
+        "\n"
+        ":020000040000FA\n"
+        ":01FFFF00E41D\n"
+        ":00000001FF\n"
+        ":01000000AA55\n");  // after the end record: not read
+    ktx::kit::Cpu8051::Memory mem{};
+    const auto r = ktx::kit::readIntelHex(in, mem);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(mem[0x30], 0x02);
+    EXPECT_EQ(mem[0x31], 0x00);
+    EXPECT_EQ(mem[0x32], 0x30);
+    EXPECT_EQ(mem[0xFFFF], 0xE4);
+    EXPECT_EQ(mem[0x0000], 0x00);
+    EXPECT_EQ(r.dataBytes, 4u);
+    EXPECT_EQ(r.firstAddress, 0x0030);
+}
+
+TEST(IntelHexReader, ReportsTheLineAndWhatIsWrong) {
+    struct Case {
+        std::string text;
+        int line;
+        std::string part;
+    };
+    const std::vector<Case> cases = {
+        {"030030000200309B\n", 1, "':'"},
+        {":00000001FF\n", 0, ""},  // fine
+        {":0300300002003X9B\n", 1, "hexadecimal"},
+        {":030030000200309\n", 1, "ímpar"},
+        {":0300300002009B\n", 1, "contagem"},
+        {":030030000200309C\n", 1, "soma de verificação errada: 9C, esperada 9B"},
+        {":030030000200309B\n:020000040001F9\n", 2, "64 KB"},
+        {":030030000200309B\n:00000007F9\n", 2, "tipo"},
+        {":FF\n", 1, "curto"},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.text);
+        ktx::kit::Cpu8051::Memory mem{};
+        const auto r = ktx::kit::readIntelHex(in, mem);
+        if (c.line == 0) {
+            EXPECT_TRUE(r.ok) << c.text;
+            continue;
+        }
+        EXPECT_FALSE(r.ok) << c.text;
+        EXPECT_EQ(r.errorLine, c.line) << c.text;
+        EXPECT_NE(r.error.find(c.part), std::string::npos) << c.text << ": " << r.error;
+    }
+}
+
+}  // namespace
