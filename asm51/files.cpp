@@ -1,0 +1,162 @@
+// Disk access: reading sources, naming and writing the output files.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "asm51.h"
+#include "assembler.h"
+
+namespace ktx::asm51 {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> readExact(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return std::nullopt;
+    std::string text;
+    uintmax_t size = fs::file_size(path, ec);
+    if (!ec && size < (uintmax_t(1) << 31)) {
+        // Straight into the string; a file that grew meanwhile is read on below.
+        text.resize(static_cast<size_t>(size));
+        text.resize(std::fread(text.data(), 1, text.size(), f));
+    }
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) return std::nullopt;
+    return text;
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Writes `text` to `path` through a temporary file, so that a reader never
+// sees half a file.
+bool writeWhole(const fs::path& path, const std::string& text) {
+    fs::path tmp = path;
+    tmp += ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        if (!out) {
+            std::error_code ec;
+            fs::remove(tmp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(tmp, path, ec);
+    if (ec) {
+        fs::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> readDiskFile(const std::string& path) {
+    fs::path p(path);
+    if (auto text = readExact(p)) return text;
+    // Sources written on DOS name their include files in any case.
+    std::error_code ec;
+    fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    std::string wanted = p.filename().string();
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (sameIgnoringCase(it->path().filename().string(), wanted)) return readExact(it->path());
+    }
+    return std::nullopt;
+}
+
+OutputPaths outputPaths(const std::string& sourcePath) {
+    fs::path p(sourcePath);
+    fs::path lst = p, hex = p;
+    lst.replace_extension(".lst");
+    hex.replace_extension(".HEX");
+    return {lst.string(), hex.string()};
+}
+
+std::string defaultMod51Path(const std::string& programPath) {
+    fs::path dir = fs::path(programPath).parent_path();
+    std::error_code ec;
+    for (const fs::path& candidate : {dir / "mod51", dir / ".." / "share" / "ktx5170" / "mod51"}) {
+        if (fs::is_regular_file(candidate, ec)) return candidate.lexically_normal().string();
+    }
+    return (dir / "mod51").string();
+}
+
+int assembleToFiles(const std::string& sourcePath, const Options& options, std::string* summary) {
+    auto say = [&](std::string text) {
+        if (summary) *summary = std::move(text);
+    };
+    OutputPaths out = outputPaths(sourcePath);
+    std::error_code ec;
+    for (const std::string& target : {out.listing, out.hex}) {
+        if (fs::equivalent(sourcePath, target, ec)) {
+            say("asm51: " + sourcePath +
+                " has the name of an output file (.lst or .HEX); "
+                "rename the source");
+            return kExitNoSource;
+        }
+    }
+    // The listing is written while it is made, under a temporary name.
+    fs::path tmp = out.listing + ".tmp";
+    std::FILE* listing = std::fopen(tmp.c_str(), "wb");
+    if (!listing) {
+        say("asm51: cannot write " + out.listing);
+        return kExitNoSource;
+    }
+    detail::Assembler assembler(options);
+    Result r = assembler.run(sourcePath, listing);
+    bool writeFailed = assembler.listingWriteFailed();
+    if (std::fclose(listing) != 0) writeFailed = true;
+    if (!r.sourceRead || writeFailed) {
+        fs::remove(tmp, ec);
+        say(!r.sourceRead ? "asm51: cannot read the source file " + sourcePath
+                          : "asm51: cannot write " + out.listing);
+        return kExitNoSource;
+    }
+    if (r.errorCount == 0) {
+        if (!writeWhole(out.hex, r.hex)) {
+            fs::remove(tmp, ec);
+            say("asm51: cannot write " + out.hex);
+            return kExitNoSource;
+        }
+    } else {
+        fs::remove(out.hex, ec);  // never leave an older program beside a failed listing
+    }
+    fs::rename(tmp, out.listing, ec);
+    if (ec) {
+        fs::remove(tmp, ec);
+        say("asm51: cannot write " + out.listing);
+        return kExitNoSource;
+    }
+    std::string text = "asm51: " + sourcePath + ": " + std::to_string(r.errorCount) + " error" +
+                       (r.errorCount == 1 ? "" : "s");
+    if (r.warningCount)
+        text +=
+            ", " + std::to_string(r.warningCount) + " warning" + (r.warningCount == 1 ? "" : "s");
+    text += "; listing " + out.listing;
+    if (r.errorCount == 0) text += ", HEX " + out.hex;
+    say(std::move(text));
+    return r.errorCount == 0 ? kExitClean : kExitErrors;
+}
+
+}  // namespace ktx::asm51

@@ -1,0 +1,88 @@
+// asm51 SOURCE: assembles an 8051 source written in ASM51 syntax. Writes
+// SOURCE's name with ".lst" (the listing) and, when there are no errors,
+// with ".HEX" (Intel HEX). Exit status 0 clean, 1 errors, 2 no source.
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "asm51.h"
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <unistd.h>
+#endif
+
+namespace {
+
+#if defined(__unix__) || defined(__APPLE__)
+// Sources are mapped into memory; one cut short by another program while it
+// is read ends the run with a message instead of a crash.
+void onBusError(int) {
+    static const char kMessage[] = "asm51: a source file changed while it was being read\n";
+    (void)!write(2, kMessage, sizeof kMessage - 1);
+    _exit(2);
+}
+#endif
+
+void usage() {
+    std::fputs(
+        "usage: asm51 [--mod51 FILE] SOURCE\n"
+        "  Assembles SOURCE (ASM51 syntax) into SOURCE.lst and, without errors, SOURCE.HEX.\n"
+        "  --mod51 FILE  the file read by $MOD51 (default: mod51 beside this program,\n"
+        "                else ../share/ktx5170/mod51)\n",
+        stderr);
+}
+
+// The program's own path, for finding mod51 beside it.
+std::string programPath(const char* argv0) {
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) return self.string();
+    return argv0 ? argv0 : "asm51";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ktx::asm51::Options options;
+    std::string source;
+    std::string mod51;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if ((arg == "--mod51" || arg == "-m") && i + 1 < argc) {
+            mod51 = argv[++i];
+        } else if (arg.rfind("--mod51=", 0) == 0) {
+            mod51 = arg.substr(8);
+        } else if (arg == "--help" || arg == "-h") {
+            usage();
+            return 0;
+        } else if (arg == "--version") {
+            std::puts("asm51 8051 cross assembler, VERSION 1.2h");
+            return 0;
+        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+            usage();
+            return ktx::asm51::kExitNoSource;
+        } else if (source.empty()) {
+            source = arg;
+        } else {
+            usage();
+            return ktx::asm51::kExitNoSource;
+        }
+    }
+    if (source.empty()) {
+        usage();
+        return ktx::asm51::kExitNoSource;
+    }
+#if defined(__unix__) || defined(__APPLE__)
+    struct sigaction bus {};
+    bus.sa_handler = onBusError;
+    sigaction(SIGBUS, &bus, nullptr);
+    options.mapFiles = true;
+#endif
+    options.mod51Path = mod51.empty() ? ktx::asm51::defaultMod51Path(programPath(argv[0])) : mod51;
+    std::string summary;
+    int status = ktx::asm51::assembleToFiles(source, options, &summary);
+    std::fprintf(status == ktx::asm51::kExitNoSource ? stderr : stdout, "%s\n", summary.c_str());
+    return status;
+}

@@ -1,0 +1,120 @@
+// The command-line program as the editor starts it: files beside the
+// source, exit status, mod51 found beside the program, HEX read by srec_cat.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "helpers.h"
+
+namespace ktx::asm51::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("asm51-cli-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+    }
+
+    // Runs asm51 with `args` from the scratch folder; returns its exit status.
+    int run(const std::string& args) {
+        std::string cmd =
+            "cd '" + dir_.string() + "' && '" ASM51_PROGRAM "' " + args + " >out.txt 2>&1";
+        int rc = std::system(cmd.c_str());
+        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    }
+
+    bool exists(const std::string& name) const { return fs::exists(dir_ / name); }
+    std::string read(const std::string& name) const { return readTreeFile((dir_ / name).string()); }
+
+    fs::path dir_;
+};
+
+const char* kClean = "$MOD51\n ORG 0\n LJMP MAIN\n ORG 100H\nMAIN: SETB P1.0\n SJMP MAIN\n END\n";
+
+TEST_F(Cli, CleanSourceWritesListingAndHexBesideIt) {
+    fs::create_directories(dir_ / "sub");
+    write("sub/prog.asm", kClean);
+    EXPECT_EQ(run("sub/prog.asm"), 0) << read("out.txt");
+    ASSERT_TRUE(exists("sub/prog.lst"));
+    ASSERT_TRUE(exists("sub/prog.HEX"));
+    EXPECT_NE(read("sub/prog.lst").find(closingBanner(0)), std::string::npos);
+    // The same files as the library makes, mod51 found beside the program.
+    Result r = assembleText(kClean);
+    EXPECT_EQ(read("sub/prog.HEX"), r.hex);
+    EXPECT_EQ(read("sub/prog.HEX").substr(0, 9), ":03000000");  // first record: address 0000
+}
+
+TEST_F(Cli, ErrorsGiveStatusOneAndRemoveAnOlderHex) {
+    write("prog.asm", " MOV A,#300\n END\n");
+    write("prog.HEX", ":00000001FF\n");
+    EXPECT_EQ(run("prog.asm"), 1);
+    EXPECT_TRUE(exists("prog.lst"));
+    EXPECT_FALSE(exists("prog.HEX"));
+    EXPECT_NE(read("prog.lst").find(closingBanner(1)), std::string::npos);
+}
+
+TEST_F(Cli, UnreadableSourceGivesStatusTwo) {
+    EXPECT_EQ(run("missing.asm"), 2);
+    EXPECT_FALSE(exists("missing.lst"));
+    EXPECT_EQ(run(""), 2);
+    write("x.lst", " END\n");
+    EXPECT_EQ(run("x.lst"), 2);  // would overwrite its own source
+    EXPECT_EQ(read("x.lst"), " END\n");
+}
+
+TEST_F(Cli, NamesFollowTheSourceName) {
+    write("noext", " NOP\n END\n");
+    write("two.dots.a51", " NOP\n END\n");
+    EXPECT_EQ(run("noext"), 0);
+    EXPECT_EQ(run("two.dots.a51"), 0);
+    EXPECT_TRUE(exists("noext.lst") && exists("noext.HEX"));
+    EXPECT_TRUE(exists("two.dots.lst") && exists("two.dots.HEX"));
+}
+
+TEST_F(Cli, Mod51OptionPointsElsewhere) {
+    write("my51", "FOO DATA 33H\n");
+    write("prog.asm", "$MOD51\n MOV FOO,#1\n END\n");
+    EXPECT_EQ(run("--mod51 my51 prog.asm"), 0) << read("prog.lst");
+    EXPECT_EQ(read("prog.HEX").substr(0, 15), ":03000000753301");
+    EXPECT_EQ(run("--mod51 nothere prog.asm"), 1);
+}
+
+TEST_F(Cli, IncludeFoundWhateverTheCaseOfItsName) {
+    write("defs.inc", "K EQU 7\n");
+    write("prog.asm", "$INCLUDE(DEFS.INC)\n MOV A,#K\n END\n");
+    EXPECT_EQ(run("prog.asm"), 0) << read("prog.lst");
+}
+
+TEST_F(Cli, SrecCatReadsTheHexFile) {
+    if (std::system("command -v srec_cat >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "srec_cat is not installed (Debian package srecord); skipped";
+    std::string src = " ORG 0\n LJMP 100H\n ORG 100H\n";
+    for (int i = 0; i < 50; ++i) src += " DB " + std::to_string(i * 5) + "\n";
+    write("prog.asm", src + " END\n");
+    ASSERT_EQ(run("prog.asm"), 0);
+    std::string cmd =
+        "cd '" + dir_.string() + "' && srec_cat prog.HEX -Intel -o prog.bin -Binary >srec.txt 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << read("srec.txt");
+    std::string bin = read("prog.bin");
+    ASSERT_EQ(bin.size(), 0x100u + 50u);
+    EXPECT_EQ(bin.substr(0, 3), std::string("\x02\x01\x00", 3));
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(uint8_t(bin[0x100 + i]), i * 5);
+}
+
+}  // namespace
+}  // namespace ktx::asm51::testing

@@ -1,0 +1,379 @@
+// ASM51 syntax: what each construct assembles to, and the error each
+// mistake earns, one table row per case.
+#include <gtest/gtest.h>
+
+#include "helpers.h"
+#include "isa51.h"
+
+namespace ktx::asm51::testing {
+namespace {
+
+struct BytesCase {
+    const char* source;    // END is appended
+    const char* expected;  // codeText() of the result
+};
+
+class Bytes : public ::testing::TestWithParam<BytesCase> {};
+
+TEST_P(Bytes, AssembleTo) {
+    const BytesCase& c = GetParam();
+    Result r = assembleText(std::string(c.source) + "\n\tEND\n");
+    ASSERT_EQ(r.errorCount, 0) << c.source << "\n" << r.listing;
+    EXPECT_EQ(codeText(r), c.expected) << c.source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, Bytes,
+    ::testing::Values(BytesCase{"MOV A,#0FFH", "74 FF"}, BytesCase{"mov a,#0ffh", "74 FF"},
+                      BytesCase{"MOV A,#11110000B", "74 F0"}, BytesCase{"MOV A,#377Q", "74 FF"},
+                      BytesCase{"MOV A,#376O", "74 FE"}, BytesCase{"MOV A,#200D", "74 C8"},
+                      BytesCase{"MOV A,#200", "74 C8"}, BytesCase{"MOV A,#0BH", "74 0B"},
+                      BytesCase{"MOV A,#'A'", "74 41"}, BytesCase{"MOV A,#''''", "74 27"},
+                      BytesCase{"MOV DPTR,#'AB'", "90 41 42"}, BytesCase{"MOV A,#-1", "74 FF"},
+                      BytesCase{"MOV A,#-256", "74 00"},
+                      BytesCase{"MOV DPTR,#0FFFFH", "90 FF FF"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Expressions, Bytes,
+    ::testing::Values(
+        BytesCase{"MOV A,#1+2*3", "74 07"}, BytesCase{"MOV A,#(1+2)*3", "74 09"},
+        BytesCase{"MOV A,#17 MOD 5", "74 02"}, BytesCase{"MOV A,#100/7", "74 0E"},
+        BytesCase{"MOV A,#1 SHL 4", "74 10"}, BytesCase{"MOV A,#80H SHR 4", "74 08"},
+        BytesCase{"MOV A,#0F0H AND 3CH", "74 30"}, BytesCase{"MOV A,#0F0H OR 0FH", "74 FF"},
+        BytesCase{"MOV A,#0FFH XOR 0AAH", "74 55"}, BytesCase{"MOV A,#1 OR 2 AND 0", "74 01"},
+        BytesCase{"MOV A,#HIGH 1234H", "74 12"}, BytesCase{"MOV A,#LOW(1234H)", "74 34"},
+        BytesCase{"MOV A,#HIGH(1234H)+1", "74 13"}, BytesCase{"MOV A,#LOW(NOT 1)", "74 FE"},
+        BytesCase{"MOV A,#NOT 0", "74 FF"}, BytesCase{"MOV A,#-(2+3)", "74 FB"},
+        BytesCase{"MOV A,#10-2-3", "74 05"}, BytesCase{"MOV DPTR,#-2", "90 FF FE"},
+        BytesCase{"MOV DPTR,#1000H*10H", "90 00 00"}, BytesCase{"MOV A,#LOW(5 EQ 5)", "74 FF"},
+        BytesCase{"MOV A,#3 LT 2", "74 00"}, BytesCase{"MOV A,#LOW(3 <> 2)", "74 FF"},
+        BytesCase{"MOV A,#((((((7))))))", "74 07"}, BytesCase{"SJMP $", "80 FE"},
+        BytesCase{"NOP\n DJNZ R0,$-1", "00 D8 FD"},
+        BytesCase{" ORG 100H\n MOV DPTR,#$", "0100: 90 01 00"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Bits, Bytes,
+    ::testing::Values(BytesCase{"SETB 20H.0", "D2 00"}, BytesCase{"CLR 2FH.7", "C2 7F"},
+                      BytesCase{"CPL 80H.1", "B2 81"}, BytesCase{"MOV C,0E0H.7", "A2 E7"},
+                      BytesCase{"MOV 0D0H.7,C", "92 D7"}, BytesCase{"ANL C,/21H.2", "B0 0A"},
+                      BytesCase{"ORL C,/5", "A0 05"}, BytesCase{"JB 0A8H.7,$", "20 AF FD"},
+                      BytesCase{"JNB 20H.(1+1),$", "30 02 FD"},
+                      BytesCase{"$MOD51\n SETB ACC.7", "D2 E7"},
+                      BytesCase{"$MOD51\n CLR P1.0", "C2 90"},
+                      BytesCase{"$MOD51\n SETB EA\n CLR TR0\n JNB TI,$", "D2 AF C2 8C 30 99 FD"},
+                      BytesCase{"$MOD51\n MOV C,PSW.7\n MOV CY,C", "A2 D7 92 D7"},
+                      BytesCase{"FLAG BIT 21H.2\n SETB FLAG", "D2 0A"},
+                      BytesCase{"FLAGS DATA 22H\n SETB FLAGS.3\n JBC FLAGS.4,$", "D2 13 10 14 FD"},
+                      BytesCase{"LED BIT 90H\n CPL LED", "B2 90"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    GenericJumps, Bytes,
+    ::testing::Values(
+        // Backward and forward within reach: SJMP.
+        BytesCase{"L: NOP\n JMP L", "00 80 FD"}, BytesCase{" JMP L\n NOP\nL: NOP", "80 01 00 00"},
+        // Out of reach, same 2 KB page: AJMP.
+        BytesCase{" JMP L\n ORG 700H\nL: NOP", "0000: E1 00 | 0700: 00"},
+        // Another page: LJMP.
+        BytesCase{" JMP L\n ORG 900H\nL: NOP", "0000: 02 09 00 | 0900: 00"},
+        // CALL: ACALL in the page, LCALL beyond it.
+        BytesCase{" CALL S\nS: RET", "11 02 22"},
+        BytesCase{" CALL S\n ORG 0F00H\nS: RET", "0000: 12 0F 00 | 0F00: 22"},
+        // JMP @A+DPTR is the table's own JMP.
+        BytesCase{" JMP @A+DPTR", "73"},
+        BytesCase{" ORG 7FEH\n AJMP 800H", "07FE: 01 00"} /* page of the next instruction */));
+
+INSTANTIATE_TEST_SUITE_P(
+    Directives, Bytes,
+    ::testing::Values(
+        BytesCase{" DB 1,2,'AB',\"C\",'it''s'", "01 02 41 42 43 69 74 27 73"},
+        BytesCase{"MSG DB 'hi',0", "68 69 00"}, BytesCase{"T: DB T+1, 'A'+1, -1", "01 42 FF"},
+        BytesCase{" DW 1234H,'AB',T\nT: NOP", "12 34 41 42 00 06 00"},
+        BytesCase{" NOP\n DS 3\n NOP", "0000: 00 | 0004: 00"},
+        BytesCase{" ORG 30H\n NOP", "0030: 00"},
+        BytesCase{"X EQU 10H\nY SET X+1\nY SET Y*2\n MOV A,#Y", "74 22"},
+        BytesCase{" MOV A,#X\nX EQU Y+1\nY EQU 5", "74 06"},
+        BytesCase{"V DATA 30H\nI IDATA 90H\nB XDATA 1234H\nK CODE 0ABCH\n MOV V,#1\n MOV R0,#I\n"
+                  " MOV DPTR,#B\n LJMP K",
+                  "75 30 01 78 90 90 12 34 02 0A BC"},
+        BytesCase{" USING 1\n PUSH AR3\n USING 0\n POP AR7", "C0 0B D0 07"},
+        BytesCase{" DSEG AT 30H\nV1: DS 2\nV2: DS 1\n CSEG AT 0\n MOV V2,#1\n INC V1",
+                  "75 32 01 05 30"},
+        BytesCase{" BSEG AT 8\nF1: DBIT 1\nF2: DBIT 2\nF3: DBIT 1\n CSEG\n SETB F3\n CLR F2",
+                  "D2 0B C2 09"},
+        BytesCase{" XSEG AT 8000H\nBUF: DS 10\nEND2: DS 1\n CSEG\n MOV DPTR,#END2", "90 80 0A"},
+        BytesCase{"START: ORG 20H\n SJMP START", "0020: 80 FE"},
+        BytesCase{"loop: nop\n sjmp LOOP\n Sjmp Loop", "00 80 FD 80 FB"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    OperandForms, Bytes,
+    ::testing::Values(BytesCase{" MOV 30H,31H", "85 31 30"}, BytesCase{" MOV 30H,@R1", "87 30"},
+                      BytesCase{" MOV @R0,#5\n MOV @R1,30H", "76 05 A7 30"},
+                      BytesCase{" MOVC A,@A+PC\n MOVC A,@A+DPTR", "83 93"},
+                      BytesCase{" MOVX @DPTR,A\n MOVX A,@R1", "F0 E3"},
+                      BytesCase{" CJNE @R1,#0FFH,$", "B7 FF FD"},
+                      BytesCase{" DJNZ 30H,$", "D5 30 FD"},
+                      BytesCase{" ORL 30H,#5\n XRL 30H,A\n ANL 30H,#0FH",
+                                "43 30 05 62 30 53 30 0F"},
+                      BytesCase{" MUL AB\n DIV AB\n INC DPTR\n XCHD A,@R0", "A4 84 A3 D6"},
+                      BytesCase{"  acall 7FFH\n lcall 1234H", "F1 FF 12 12 34"},
+                      BytesCase{"\tMOV\tA , # 12H\t; comment", "74 12"}));
+
+// Every generic JMP and CALL must reach its label whatever the distances,
+// and the forms chosen must be the shortest that fit once addresses settle.
+TEST(GenericJumps, SettleAndReachTheirTargetsWhateverTheLayout) {
+    uint32_t state = 7;
+    auto pick = [&](uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+    };
+    std::string src;
+    const int kJumps = 120;
+    for (int i = 0; i < kJumps; ++i) {
+        src += "L" + std::to_string(i) + ":\n";
+        int target = static_cast<int>(pick(kJumps));
+        src += std::string(pick(2) ? " JMP" : " CALL") + " L" + std::to_string(target) + "\n";
+        if (pick(3) == 0) src += " DS " + std::to_string(pick(300)) + "\n";
+    }
+    Result r = assembleText(src + " END\n");
+    ASSERT_EQ(r.errorCount, 0) << r.listing;
+    // Label addresses from the symbol table.
+    std::map<std::string, uint32_t> labels;
+    for (const std::string& l : lines(r.listing)) {
+        if (l.size() > 46 && l[0] == 'L' && l.find("CODE") != std::string::npos) {
+            labels[l.substr(0, l.find(' '))] = std::stoul(l.substr(42, 4), nullptr, 16);
+        }
+    }
+    ASSERT_EQ(labels.size(), size_t(kJumps));
+    std::map<uint32_t, uint8_t> code = codeMap(r);
+    for (int i = 0; i < kJumps; ++i) {
+        uint32_t at = labels["L" + std::to_string(i)];
+        uint8_t op = code.at(at);
+        const isa::Instruction& in = isa::instruction(op);
+        uint32_t next = at + in.length;
+        uint32_t reached = 0;
+        switch (in.mnemonic) {
+            case isa::Mnemonic::SJMP:
+                reached = next + int8_t(code.at(at + 1));
+                break;
+            case isa::Mnemonic::AJMP:
+            case isa::Mnemonic::ACALL:
+                reached = (next & 0xF800) | ((op >> 5) << 8) | code.at(at + 1);
+                break;
+            case isa::Mnemonic::LJMP:
+            case isa::Mnemonic::LCALL:
+                reached = code.at(at + 1) * 256u + code.at(at + 2);
+                break;
+            default:
+                FAIL() << "L" << i << " holds " << int(op);
+        }
+        // The source line after label i names the target.
+        size_t p = src.find("L" + std::to_string(i) + ":\n");
+        size_t q = src.find(" L", p + 3);
+        std::string target = src.substr(q + 1, src.find('\n', q) - q - 1);
+        EXPECT_EQ(reached, labels[target]) << "L" << i << " -> " << target;
+        if (in.length == 3) {
+            uint32_t shortNext = at + 2;
+            bool pageFits = (labels[target] & 0xF800) == (shortNext & 0xF800);
+            EXPECT_FALSE(pageFits) << "L" << i << " took the long form needlessly";
+        }
+    }
+}
+
+struct ErrorCase {
+    const char* source;   // lines; END is appended unless the case is about END
+    int line;             // line of the one error
+    const char* message;  // a part of its message
+};
+
+class Errors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(Errors, ReportOneErrorOnItsLine) {
+    const ErrorCase& c = GetParam();
+    std::string src = c.source;
+    if (src.find("END") == std::string::npos) src += "\n\tEND\n";
+    Result r = assembleText(src);
+    ASSERT_EQ(r.errorCount, 1) << c.source << "\n" << r.listing;
+    const Diagnostic* d = nullptr;
+    for (const Diagnostic& x : r.diagnostics)
+        if (x.error) d = &x;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->line, c.line) << c.source;
+    EXPECT_NE(d->message.find(c.message), std::string::npos)
+        << c.source << "\n got: " << d->message;
+    // The listing shows the message under the line and in the summary.
+    EXPECT_NE(r.listing.find("*** ERROR: " + d->message + "\n"), std::string::npos);
+    EXPECT_NE(r.listing.find("*** ERROR line " + std::to_string(c.line) + ": "), std::string::npos);
+    EXPECT_NE(r.listing.find(closingBanner(1) + "\n"), std::string::npos);
+    EXPECT_TRUE(r.hex.empty());
+    // The editor's extract shows the banner and the error, nothing more.
+    std::vector<std::string> ex = editorExtract(r.listing);
+    ASSERT_EQ(ex.size(), 2u) << r.listing;
+    EXPECT_EQ(ex[0], closingBanner(1));
+    EXPECT_EQ(ex[1].rfind("*** ERROR line " + std::to_string(c.line) + ": ", 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, Errors,
+    ::testing::Values(
+        ErrorCase{" NOP\n MOV A,#300", 2, "does not fit in one byte"},
+        ErrorCase{" MOV 100H,A", 1, "direct address 0100H is out of range"},
+        ErrorCase{" SJMP FAR\n ORG 200H\nFAR: NOP", 1,
+                  "relative jump too far by 383 bytes: the target 0200H is 510 bytes ahead"},
+        ErrorCase{" ORG 10H\nBACK: NOP\n ORG 90H\n JNZ BACK", 4,
+                  "relative jump too far by 2 bytes: the target 0010H is 130 bytes back"},
+        ErrorCase{" SJMP $+130", 1, "too far by 1 byte: the target 0082H"},
+        ErrorCase{" AJMP 900H", 1, "outside the 2 KB page"},
+        ErrorCase{" ACALL 1000H", 1, "use LCALL or CALL"},
+        ErrorCase{"L: NOP\nL: NOP", 2, "duplicate symbol L (already defined in line 1)"},
+        ErrorCase{"X EQU 1\nX EQU 2", 2, "duplicate symbol X"},
+        ErrorCase{"X SET 1\nX EQU 2", 2, "duplicate symbol X"},
+        ErrorCase{" MOV A,@DPTR", 1, "operands not valid for MOV (it takes A,#data"},
+        ErrorCase{" NOP 5", 1, "operands not valid for NOP (it takes no operands)"},
+        ErrorCase{" PUSH A", 1, "write ACC"},
+        ErrorCase{" MOV A,#1,2", 1, "operands not valid for MOV"},
+        ErrorCase{" CALL @A+DPTR", 1, "CALL takes one operand"},
+        ErrorCase{" MOVX A,@R2", 1, "only @R0 and @R1"},
+        ErrorCase{" MOV A,LOOP2", 1, "undefined symbol LOOP2"},
+        ErrorCase{" SETB P1.0", 1, "defined by $MOD51"},
+        ErrorCase{" MOV 30H.1,C", 1, "the byte 30H is not bit-addressable"},
+        ErrorCase{" SETB 20H.8", 1, "bit number 8 is not 0 to 7"},
+        ErrorCase{" MOV A,20H.1", 1, "BYTE.BIT cannot be used here"},
+        ErrorCase{" ORG L\nL: NOP", 1, "must not use symbols that are defined further down"},
+        ErrorCase{" MOV A,#5/0", 1, "division by zero"},
+        ErrorCase{" MOV A,#5 MOD (3-3)", 1, "division by zero"},
+        ErrorCase{" MOV A,#(1+2", 1, "a ( is not closed"},
+        ErrorCase{" MOV A,#1+2)", 1, "a ) has no matching ("},
+        ErrorCase{" MOV A,#1+", 1, "a value is missing"},
+        ErrorCase{" MOV A,#70000", 1, "does not fit in 16 bits"},
+        ErrorCase{" MOV A,#12G", 1, "invalid number 12G"},
+        ErrorCase{" MOV A,#102B", 1, "invalid digit '2'"},
+        ErrorCase{" MOV A,#'abc'", 1, "1 or 2 characters"},
+        ErrorCase{" DB 'open", 1, "string not closed"},
+        ErrorCase{" DB", 1, "DB needs at least one value"}, ErrorCase{" DB ''", 1, "empty string"},
+        ErrorCase{" DB 1,,2", 1, "missing value"}, ErrorCase{" DB 256", 1, "out of range for DB"},
+        ErrorCase{" DBIT 1", 1, "belongs in the bit segment"},
+        ErrorCase{" DSEG\n NOP", 2, "instructions belong in the code segment"},
+        ErrorCase{" USING 4", 1, "0 to 3"},
+        ErrorCase{" ORG 0\n NOP\n ORG 0\n RET", 4, "overlaps the code in line 2"},
+        ErrorCase{" ORG 0FFFFH\n MOV A,#1", 2, "goes past the end of the code memory"},
+        ErrorCase{"LOOP MOV A,B", 1, "needs a colon"},
+        ErrorCase{" FOO A", 1, "unknown instruction or directive FOO"},
+        ErrorCase{"MOV: NOP", 1, "reserved word"}, ErrorCase{"AR3 EQU 5", 1, "predefined"},
+        ErrorCase{" MOV A,#A", 1, "the register A cannot be used inside an expression"},
+        ErrorCase{" MOV A,#1 ~ 2", 1, "invalid character '~'"},
+        ErrorCase{" MOV A,#1\x01", 1, "invalid character byte 01H"},
+        ErrorCase{" MOV A,#X\nX SET 1", 1, "used before it is set"},
+        ErrorCase{" NOP\n END junk", 2, "nothing may follow END"}));
+
+TEST(Errors, MissingEndIsReportedAtTheLastLine) {
+    Result r = assembleText(" NOP\n NOP\n");
+    ASSERT_EQ(r.errorCount, 1);
+    EXPECT_EQ(r.diagnostics[0].line, 2);
+    EXPECT_NE(r.diagnostics[0].message.find("missing END"), std::string::npos);
+}
+
+TEST(Errors, TextAfterEndIsNotRead) {
+    Result r = assembleText(" NOP\n END\n this is not assembly\n");
+    EXPECT_EQ(r.errorCount, 0) << r.listing;
+    EXPECT_EQ(codeText(r), "00");
+}
+
+TEST(Errors, AnErrorCostsNoFollowUpErrors) {
+    // The label of a broken line is still defined; the line takes no bytes.
+    Result r = assembleText("L: MOV A,@DPTR\n SJMP L\n END\n");
+    EXPECT_EQ(r.errorCount, 1) << r.listing;
+}
+
+TEST(Controls, UnknownControlsWarnAndAreIgnored) {
+    Result r = assembleText("$TITLE(my program) PAGELENGTH(60)\n$NOMOD51\n NOP\n END\n");
+    EXPECT_EQ(r.errorCount, 0);
+    EXPECT_EQ(r.warningCount, 2) << r.listing;
+    EXPECT_NE(r.listing.find("*** WARNING line 1: control $TITLE is not supported"),
+              std::string::npos);
+    EXPECT_EQ(codeText(r), "00");
+    EXPECT_FALSE(r.hex.empty());
+}
+
+TEST(Controls, Mod51MissingIsAnError) {
+    MemoryFiles m;
+    m.files["prog.asm"] = "$MOD51\n NOP\n END\n";
+    Result r = assemble("prog.asm", m.options());
+    ASSERT_EQ(r.errorCount, 1);
+    EXPECT_NE(r.diagnostics[0].message.find("cannot read the mod51 file"), std::string::npos);
+}
+
+TEST(Controls, ListAndNolistHideLinesButNeverErrors) {
+    Result r = assembleText(" MOV A,#1\n$NOLIST\n MOV A,#2\n MOV A,#300\n$LIST\n MOV A,#3\n END\n");
+    EXPECT_EQ(r.errorCount, 1);
+    EXPECT_NE(r.listing.find("MOV A,#1\n"), std::string::npos);
+    EXPECT_EQ(r.listing.find("MOV A,#2\n"), std::string::npos);
+    EXPECT_NE(r.listing.find("MOV A,#300\n*** ERROR:"), std::string::npos);
+    EXPECT_NE(r.listing.find("MOV A,#3\n"), std::string::npos);
+}
+
+TEST(Controls, Mod51LinesStayOutOfTheListing) {
+    Result r = assembleText("$MOD51\n MOV A,P1\n END\n");
+    EXPECT_EQ(r.errorCount, 0);
+    EXPECT_EQ(r.listing.find("SCON"), std::string::npos);
+    EXPECT_NE(r.listing.find("\nP1  . ."), std::string::npos);  // used: in the symbol table
+    EXPECT_EQ(r.listing.find("\nSCON "), std::string::npos);    // unused: left out
+}
+
+TEST(Include, FilesAreReadBesideTheSourceAndListedWithTheirLevel) {
+    MemoryFiles m;
+    m.files["dir/prog.asm"] = " NOP\n$INCLUDE(defs.inc)\n MOV A,#K\n END\n";
+    m.files["dir/defs.inc"] = "K EQU 5\n MOV A,#300\n";
+    Result r = assemble("dir/prog.asm", m.options());
+    EXPECT_EQ(codeText(r), "00 74 00 74 05");
+    ASSERT_EQ(r.errorCount, 1);
+    EXPECT_EQ(r.diagnostics[0].file, "defs.inc");
+    EXPECT_EQ(r.diagnostics[0].line, 2);
+    EXPECT_NE(r.listing.find("*** ERROR line 2 of defs.inc: "), std::string::npos);
+    EXPECT_NE(r.listing.find("    1=1 K EQU 5\n"), std::string::npos);
+}
+
+TEST(Include, RecursionIsAnErrorNotAHang) {
+    MemoryFiles m;
+    m.files["prog.asm"] = "$INCLUDE(prog.asm)\n$INCLUDE(a.inc)\n END\n";
+    m.files["a.inc"] = " NOP\n$INCLUDE(b.inc)\n";
+    m.files["b.inc"] = "$INCLUDE(a.inc)\n";
+    Result r = assemble("prog.asm", m.options());
+    EXPECT_EQ(r.errorCount, 2) << r.listing;
+    for (const Diagnostic& d : r.diagnostics)
+        EXPECT_NE(d.message.find("includes itself"), std::string::npos) << d.message;
+    EXPECT_EQ(codeText(r), "00");
+}
+
+TEST(Include, MissingFileIsAnError) {
+    Result r = assembleText("$INCLUDE(nothere.inc)\n END\n");
+    ASSERT_EQ(r.errorCount, 1);
+    EXPECT_NE(r.diagnostics[0].message.find("cannot read the include file nothere.inc"),
+              std::string::npos);
+}
+
+TEST(Hex, RecordsAreShortCheckedAndInAddressOrder) {
+    // Code placed out of order in the source comes out in address order.
+    std::string src = " ORG 200H\n";
+    for (int i = 0; i < 40; ++i) src += " DB " + std::to_string(i) + "\n";
+    src += " ORG 0\n LJMP 200H\n ORG 100H\n DB 'x'\n END\n";
+    Result r = assembleText(src);
+    ASSERT_EQ(r.errorCount, 0) << r.listing;
+    HexImage img = readIntelHex(r.hex);
+    ASSERT_TRUE(img.error.empty()) << img.error;
+    EXPECT_TRUE(img.endRecordLast);
+    EXPECT_EQ(img.bytes, codeMap(r));
+    EXPECT_TRUE(std::is_sorted(img.recordAddresses.begin(), img.recordAddresses.end()));
+    EXPECT_EQ(img.recordAddresses.front(), 0u);
+    for (const std::string& l : lines(r.hex)) {
+        EXPECT_LE(l.size(), 11u + 32u);
+        for (char c : l) EXPECT_FALSE(c >= 'a' && c <= 'f') << l;
+        if (l != ":00000001FF") {
+            EXPECT_EQ(l.substr(7, 2), "00");
+        }
+    }
+    EXPECT_EQ(lines(r.hex).back(), ":00000001FF");
+    EXPECT_EQ(intelHex({}), ":00000001FF\n");
+}
+
+}  // namespace
+}  // namespace ktx::asm51::testing
