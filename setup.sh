@@ -10,7 +10,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libqt6serialport6-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  fonts-liberation
+  fonts-liberation fonts-dejavu-core
   sdcc-ucsim as31 srecord
 )
 
@@ -37,6 +37,8 @@ case "$mode" in
   run)
     install_missing
     build
+    # No kit named on the command line: the virtual kit.
+    [ $# -eq 0 ] && set -- --virtual-kit
     exec ./build/app/ktx5170 "$@"
     ;;
   test)

@@ -1,15 +1,155 @@
 #include "connection.h"
 
+#include <QAction>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include "captions.h"
+#include "conect.h"
+#include "execution.h"
+#include "menus.h"
+#include "platform.h"
+#include "program_view.h"
+#include "ram_views.h"
+#include "register_panel.h"
+#include "state_reader.h"
+#include "tela_inicial.h"
+
 namespace ktx::app {
 
-void ConnectionCommands::connectKit(QAction*) {}
+namespace c = captions;
+using link::KitCommands;
+using link::Outcome;
 
-void ConnectionCommands::disconnectKit() {}
+bool ConnectionCommands::syncLineLevels(bool driveDtr) {
+    link::Link& link = window_.link();
+    uint32_t status = 0;
+    if (!window_.ComPort1.modemStatus(status)) return false;
+    const bool dsr = (status & link::kModemDsrOn) != 0;
+    link.DSR_Level = dsr ? 0 : 1;
+    if (driveDtr) {
+        window_.ComPort1.setDtr(dsr);
+        // The next request must change DTR, or the kit would not hear it.
+        link.DTR_Level = dsr ? 0 : 1;
+    }
+    return true;
+}
 
-void ConnectionCommands::Conect_KTX_5170() {}
+void ConnectionCommands::connectKit(QAction* item) {
+    link::SharedState& state = window_.state();
+    link::Link& link = window_.link();
 
-void ConnectionCommands::Desconect_KTX_5170() {}
+    // The external RAM view starts again at row 0; the port is not open, so
+    // its handler must not try an exchange.
+    {
+        QSignalBlocker quiet(window_.ramViews().SB_MRE);
+        window_.ramViews().SB_MRE->setValue(0);
+    }
+    if (!window_.ComPort1.open()) {
+        window_.platform().showMessage(c::kMsgErroComunicacao.toString());
+        return;
+    }
+    window_.ComPort1.setDtr(true);
+    link.DTR_Level = 0;
+    if (item && item->isChecked()) return;
+    // A byte left over from an interrupted exchange is no answer to RESET.
+    window_.ComPort1.purge(true, false);
 
-void ConnectionCommands::connectTick() {}
+    ticksLeft_ = kConnectTicks;
+    link::TConect wait(c::kEsperaConectando.toString(), &window_);
+    wait.onShown = [&] {
+        state.Link_State = link::kLinkWaiting;
+        window_.armTimer(1000);
+    };
+    wait.onCancel = [&] { state.Link_State = link::kLinkCancelled; };
+    wait.onClosed = [&] { window_.Timer1->stop(); };
+    window_.Conect = &wait;
+    window_.platform().execModal(wait);
+    window_.Conect = nullptr;
+
+    switch (state.Link_State) {
+    case link::kLinkAnswered:
+        if (!syncLineLevels(false)) return;
+        if (!Conect_KTX_5170()) return;
+        window_.programView().focusAtStart();
+        window_.programView().PC_Line_Pos = 0;
+        break;
+    case link::kLinkKeyboard:
+        window_.ComPort1.open();
+        syncLineLevels(true);
+        window_.setCaption(c::kTelaModoTeclado.toString());
+        window_.menus().enableLoadAndSave();
+        window_.ComPort1.makeConnected();
+        break;
+    case link::kLinkDisconnected:
+        window_.setCaption(c::kTelaDesconectadoHifen.toString());
+        window_.platform().showMessage(c::kMsgInoperante.toString());
+        break;
+    default:  // cancelled, or closed by its close box: nothing changes
+        break;
+    }
+}
+
+void ConnectionCommands::connectTick() {
+    auto* wait = qobject_cast<link::TConect*>(window_.Conect.data());
+    if (!wait) return;
+    link::SharedState& state = window_.state();
+    link::Link& link = window_.link();
+    if (link.Espera_rx_data_stm()) {
+        if (link.Rx_Byte == 'P') {
+            state.Link_State = link::kLinkAnswered;
+            wait->done(1);
+            return;
+        }
+        if (link.Rx_Byte == 'T') {
+            window_.ComPort1.close();
+            state.Link_State = link::kLinkKeyboard;
+            wait->done(1);
+            return;
+        }
+        // any other byte is noise: the wait goes on
+    }
+    if (--ticksLeft_ <= 0) {
+        state.Link_State = link::kLinkDisconnected;  // the kit never answered
+        wait->done(0);
+        return;
+    }
+    wait->animate();
+}
+
+bool ConnectionCommands::Conect_KTX_5170() {
+    link::SharedState& state = window_.state();
+    state.Kit_Busy = false;
+    window_.setCaption(c::kTelaModoPC.toString());
+    window_.showPanels(true);
+    const Outcome got = window_.stateReader().Get_Data_KTX_5170();
+    if (got == Outcome::BadReply) {
+        // The kit answered, but not as the monitor does: rather than leave a
+        // half-connected window, treat it as a lost link.
+        window_.link().ReestablishCom();
+    }
+    if (got != Outcome::Ok) return false;
+    window_.menus().Conect_MainMenu();
+    window_.menus().setConnectedMarker();
+    window_.programView().Refresh_StatusMP(true);
+    window_.ComPort1.purge(true, true);
+    state.Kit_Busy = false;
+    window_.registerPanel().SB_SPChange();
+    return true;
+}
+
+void ConnectionCommands::Desconect_KTX_5170() {
+    window_.ComPort1.close();
+    window_.menus().Main_MainMenu();
+    window_.setCaption(c::kTelaDesconectado.toString());
+    window_.showPanels(false);
+    window_.state().Link_State = link::kLinkDisconnected;
+}
+
+void ConnectionCommands::disconnectKit() {
+    window_.link().End_Command();  // the kit may answer anything: we leave all the same
+    Desconect_KTX_5170();
+}
 
 }  // namespace ktx::app

@@ -3,6 +3,8 @@
 // connect role.
 #pragma once
 
+#include <cstdint>
+
 class QAction;
 
 namespace ktx::app {
@@ -11,6 +13,9 @@ class TTela_Inicial;
 
 class ConnectionCommands {
 public:
+    // Ticks of the connect wait before it gives up (1 s each).
+    static constexpr int kConnectTicks = 255;
+
     // Commands acting on `window` and its serial port.
     explicit ConnectionCommands(TTela_Inicial& window) : window_(window) {}
     virtual ~ConnectionCommands() = default;
@@ -20,15 +25,25 @@ public:
     virtual void connectKit(QAction* item);
     // "&Desconectar": ends the current command exchange, then disconnects.
     virtual void disconnectKit();
-    // Enters PC mode and fetches the kit's state.
-    virtual void Conect_KTX_5170();
+    // Enters PC mode and fetches the kit's state; false when the state could
+    // not be read (the program is then disconnected).
+    virtual bool Conect_KTX_5170();
     // Returns to the disconnected state without a message.
     virtual void Desconect_KTX_5170();
     // Timer1 tick while the waiting window waits for the kit's mode byte.
     virtual void connectTick();
 
+    // Ticks left before the connect wait gives up.
+    int ticksLeft() const { return ticksLeft_; }
+
 protected:
+    // Sets DSR_Level against the present DSR so that the next byte goes at
+    // once; with `driveDtr`, also drives DTR to DSR's level (keyboard mode).
+    // False when the modem status cannot be read.
+    bool syncLineLevels(bool driveDtr);
+
     TTela_Inicial& window_;  // the main window
+    int ticksLeft_ = 0;
 };
 
 }  // namespace ktx::app

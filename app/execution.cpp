@@ -1,5 +1,8 @@
 #include "execution.h"
 
+#include "program_view.h"
+#include "tela_inicial.h"
+
 namespace ktx::app {
 
 void ExecutionCommands::createWindows() {}
@@ -16,9 +19,13 @@ void ExecutionCommands::step() {}
 
 void ExecutionCommands::setBreakPointAtCaret() {}
 
-void ExecutionCommands::Set_BreakPoint(uint16_t) {}
+void ExecutionCommands::Set_BreakPoint(uint16_t address) {
+    window_.programView().Set_BreakPoint(address);
+}
 
-void ExecutionCommands::Limpa_BreakPoint() {}
+void ExecutionCommands::Limpa_BreakPoint() {
+    window_.programView().Limpa_BreakPoint();
+}
 
 void ExecutionCommands::configureTimedRun() {}
 

@@ -36,9 +36,11 @@ public:
     virtual void step();
     // "Setar &Break Point": sets a breakpoint at the program view's caret line.
     virtual void setBreakPointAtCaret();
-    // Adds, deactivates or removes the breakpoint at `address`.
+    // Adds, deactivates or removes the breakpoint at `address`, then
+    // repaints the marks (or says that the table is full); the program view
+    // does the work on `breakPoints`.
     virtual void Set_BreakPoint(uint16_t address);
-    // "&Limpar Break Point": clears the breakpoints.
+    // "&Limpar Break Point": clears the breakpoints and repaints the marks.
     virtual void Limpa_BreakPoint();
     // "&Configurar...": the timed-execution interval dialog.
     virtual void configureTimedRun();

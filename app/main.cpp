@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QScreen>
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,18 +14,14 @@
 #include "qt_platform.h"
 #include "splash.h"
 #include "tela_inicial.h"
+#include "virtual_kit.h"
+#include "virtual_kit_window.h"
 
 #ifndef KTX_DATA_DIR
 #define KTX_DATA_DIR ""
 #endif
 
 namespace {
-
-// The port behind "Kit Virtual". The virtual kit plugs in here; while it
-// returns nothing, choosing "Kit Virtual" gives a port that does not open.
-ktx::app::VirtualKitPortMaker virtualKitPortMaker() {
-    return {};
-}
 
 std::vector<std::string> argumentsAfterProgram() {
     std::vector<std::string> out;
@@ -78,10 +75,23 @@ int main(int argc, char** argv) {
 
     // 3. The main window (its creation handler runs now) and the windows
     // that live until the program ends.
+    // The virtual kit, running in real time, lives for the whole run; its
+    // front panel (RESET, mode switch, LEDs) appears the first time the kit
+    // is chosen as the port.
+    ktx::kit::VirtualKit virtualKit(ktx::kit::KitClock::RealTime);
+    std::unique_ptr<ktx::kit::VirtualKitWindow> kitPanel;
+    VirtualKitPortMaker virtualKitPort = [&]() -> std::unique_ptr<ktx::link::SerialPort> {
+        if (!kitPanel) {
+            kitPanel = std::make_unique<ktx::kit::VirtualKitWindow>(virtualKit);
+            kitPanel->setAttribute(Qt::WA_QuitOnClose, false);
+            kitPanel->show();
+        }
+        return std::make_unique<ktx::kit::VirtualKitPort>(virtualKit);
+    };
     QtPlatform platform({QCoreApplication::applicationDirPath(), QStringLiteral(KTX_DATA_DIR),
                          QDir::currentPath()});
     TTela_Inicial tela(
-        {platform, makePortFactory(options.portMap, virtualKitPortMaker()), options.port});
+        {platform, makePortFactory(options.portMap, virtualKitPort), options.port});
     platform.setParentWindow(&tela);
     QObject::connect(&tela, &TTela_Inicial::closed, &app, &QCoreApplication::quit);
     tela.show();

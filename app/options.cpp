@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "com_port.h"
 
@@ -83,6 +84,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
                 out.error = "mapeamento inválido: " + value + " (use COMn=DISPOSITIVO, n de 1 a 4)";
                 return out;
             }
+        } else if (arg == "--asm51") {
+            if (!needValue()) return out;
+            o.asm51 = value;
+        } else if (arg == "--mod51") {
+            if (!needValue()) return out;
+            o.mod51 = value;
         } else if (arg == "--screenshot") {
             if (!needValue()) return out;
             o.screenshot = value;
@@ -108,9 +115,43 @@ std::string optionsHelp(const std::string& programName) {
            "                       dispositivo por trás de uma porta COM (pode repetir);\n"
            "                       padrão no Linux: COM1..COM4 = /dev/ttyS0../dev/ttyS3,\n"
            "                       por exemplo --map COM1=/dev/ttyUSB0\n"
+           "  --asm51 ARQUIVO      o montador (assembler) que o editor usa; padrão: o asm51\n"
+           "                       instalado com o programa\n"
+           "  --mod51 ARQUIVO      o arquivo mod51 do montador; padrão: o instalado\n"
            "  --no-splash          inicia sem a janela de apresentação\n"
            "  --screenshot ARQUIVO (desenvolvimento) grava uma imagem da janela\n"
            "                       principal em ARQUIVO (PNG) e termina\n";
+}
+
+}  // namespace ktx::app
+
+namespace ktx::app {
+
+namespace {
+std::string firstExisting(const std::vector<std::filesystem::path>& candidates) {
+    std::error_code ec;
+    for (const auto& p : candidates)
+        if (!p.empty() && std::filesystem::is_regular_file(p, ec)) return p.string();
+    return candidates.empty() ? std::string() : candidates.front().string();
+}
+}  // namespace
+
+AssemblerFiles findAssembler(const Options& options, const std::string& programDir,
+                             const std::string& dataDir) {
+    namespace fs = std::filesystem;
+    const fs::path program(programDir);
+    AssemblerFiles files;
+    // An option names the file outright; otherwise the assembler installed
+    // with the program, then the one of the build tree beside it.
+    files.asm51 = options.asm51.empty()
+                      ? firstExisting({program / "asm51", program / ".." / "asm51" / "asm51",
+                                       fs::path(dataDir) / "asm51"})
+                      : options.asm51;
+    files.mod51 = options.mod51.empty()
+                      ? firstExisting({program / "mod51", program / ".." / "asm51" / "mod51",
+                                       fs::path(dataDir) / "mod51"})
+                      : options.mod51;
+    return files;
 }
 
 }  // namespace ktx::app

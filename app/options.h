@@ -4,6 +4,8 @@
 //   --port NAME         port at start: COM1..COM4, or "virtual" / "Kit Virtual"
 //   --virtual-kit       same as --port virtual
 //   --map COMn=DEVICE   the device behind a COM name (repeatable)
+//   --asm51 FILE        the assembler the editor runs
+//   --mod51 FILE        the assembler's mod51 file
 //   --no-splash         starts without the splash window
 //   --screenshot FILE   (development) saves a picture of the main window and ends
 #pragma once
@@ -22,7 +24,23 @@ struct Options {
     std::string port = "COM1";  // port of ComPort1 at start ("COM1".."COM4" or the virtual kit)
     link::PortMap portMap;      // the device behind each COM name
     std::string screenshot;     // save a picture of the main window here and end
+    std::string asm51;          // the assembler; empty: the one installed with the program
+    std::string mod51;          // its mod51 file; empty: the one installed with the program
 };
+
+// The assembler and its companion file, where the program looks for
+// "c:\asm51.exe" and "c:\mod51" on the kit's original system.
+struct AssemblerFiles {
+    std::string asm51;
+    std::string mod51;
+};
+
+// The assembler files: those named by the options, else the first that
+// exists beside the program (`programDir`), in the build tree next to it,
+// or in `dataDir` (where the installation puts them). When none exists, the
+// path beside the program, so that the check for it fails with its name.
+AssemblerFiles findAssembler(const Options& options, const std::string& programDir,
+                             const std::string& dataDir);
 
 // The outcome of reading a command line.
 struct ParsedOptions {

@@ -22,6 +22,7 @@
 #include "register_panel.h"
 #include "router.h"
 #include "shell_commands.h"
+#include "state_reader.h"
 #include "transfer_commands.h"
 #include "vcl_panel.h"
 #include "vcl_style.h"
@@ -62,6 +63,7 @@ TTela_Inicial::TTela_Inicial(ShellDeps deps, QWidget* parent)
       Timer1(new QTimer(this)),
       platform_(deps.platform),
       link_(ComPort1, state_, *this),
+      kitCommands_(link_),
       menus_(*this),
       shell_(std::make_unique<ShellCommands>(*this)),
       connection_(std::make_unique<ConnectionCommands>(*this)),
@@ -137,9 +139,24 @@ void TTela_Inicial::createPanels() {
     P_MRE = viewPanel(client, "P_MRE", {336, 219, 249, 198}, QStringLiteral("Memória RAM Externa"));
     P_VV = viewPanel(client, "P_VV", {0, 233, 336, 184}, QString());
 
-    programView_ = std::make_unique<views::ProgramView>(*P_MP, state_);
-    registerPanel_ = std::make_unique<views::RegisterPanel>(*P_RM, *P_TC, *P_I, state_);
-    ramViews_ = std::make_unique<views::RamViews>(*P_MRI, *P_MRE, state_);
+    const views::ViewDeps deps{state_, kitCommands_, platform_};
+    ramViews_ = std::make_unique<views::RamViews>(*P_MRI, *P_MRE, deps);
+    registerPanel_ = std::make_unique<views::RegisterPanel>(*P_RM, *P_TC, *P_I, deps, *ramViews_);
+    programView_ =
+        std::make_unique<views::ProgramView>(*P_MP, deps, *registerPanel_, execution_->breakPoints);
+    stateReader_ =
+        std::make_unique<views::StateReader>(deps, *programView_, *registerPanel_, *ramViews_);
+
+    connect(programView_.get(), &views::ProgramView::breakPointRequested, this,
+            [this](uint16_t address) { execution_->Set_BreakPoint(address); });
+    connect(programView_.get(), &views::ProgramView::goToRequested, this,
+            [this](views::GoToMemory memory) { IrParaClick(memory); });
+    connect(ramViews_.get(), &views::RamViews::goToRequested, this,
+            [this](views::GoToMemory memory) { IrParaClick(memory); });
+}
+
+void TTela_Inicial::IrParaClick(views::GoToMemory) {
+    // The go-to dialog, with the memory chosen, is not there yet.
 }
 
 void TTela_Inicial::FormCreate() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "com_port.h"
+#include "kit_commands.h"
 #include "link.h"
 #include "menus.h"
 #include "shared_state.h"
@@ -33,6 +34,8 @@ namespace ktx::views {
 class ProgramView;
 class RegisterPanel;
 class RamViews;
+class StateReader;
+enum class GoToMemory : uint8_t;
 }  // namespace ktx::views
 
 namespace ktx::app {
@@ -92,6 +95,8 @@ public:
     link::SharedState& state() { return state_; }
     // The byte handshake over ComPort1.
     link::Link& link() { return link_; }
+    // The kit's command set over the link; the views run their exchanges here.
+    link::KitCommands& kit() { return kitCommands_; }
     // The menu table and the current menu.
     Menus& menus() { return menus_; }
     // The router of the disconnected and connected menus.
@@ -114,6 +119,9 @@ public:
     views::RegisterPanel& registerPanel() { return *registerPanel_; }
     // The RAM views in P_MRI and P_MRE.
     views::RamViews& ramViews() { return *ramViews_; }
+    // Reads the kit's state into the views (Get_RegEsp, Get_Mem_RamInt,
+    // Get_Mem_RamExt, Get_Instruct, Get_Data_KTX_5170; Load_Start_Addr).
+    views::StateReader& stateReader() { return *stateReader_; }
     // The frame in which the editor window lives.
     QMdiArea* mdiArea() const { return mdiArea_; }
 
@@ -164,10 +172,13 @@ private:
     void FormCreate();
     void createFrame();
     void createPanels();
+    // Click on an "Ender." header: the go-to dialog on that memory.
+    void IrParaClick(views::GoToMemory memory);
 
     Platform& platform_;
     link::SharedState state_;
     link::Link link_;
+    link::KitCommands kitCommands_;
     Menus menus_;
     std::unique_ptr<ShellCommands> shell_;
     std::unique_ptr<ConnectionCommands> connection_;
@@ -179,6 +190,7 @@ private:
     std::unique_ptr<views::ProgramView> programView_;
     std::unique_ptr<views::RegisterPanel> registerPanel_;
     std::unique_ptr<views::RamViews> ramViews_;
+    std::unique_ptr<views::StateReader> stateReader_;
     QMdiArea* mdiArea_ = nullptr;
     std::vector<QLabel*> statusPanels_;
 };

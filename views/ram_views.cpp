@@ -4,12 +4,15 @@
 
 #include "edit_byte_vn.h"
 #include "edit_word_vn.h"
+#include "vcl_label.h"
 #include "vcl_panel.h"
 #include "vcl_style.h"
+#include "view_sink.h"
 
 namespace ktx::views {
 
 using controls::VclPanel;
+namespace vcl = controls::vcl;
 
 namespace {
 
@@ -18,12 +21,35 @@ VclPanel* addressColumn(VclPanel& parent, int left, int top, int width, int heig
     p->setGeometry(left, top, width, height);
     p->setBevelOuter(VclPanel::Bevel::None);
     p->setSingleBorder(true);
-    p->setColor(controls::vcl::clBtnHighlight);
+    p->setColor(vcl::clBtnHighlight);
     return p;
 }
 
-QScrollBar* verticalBar(VclPanel& parent, int left, int top, int height, int max) {
+// "Ender.": single border, white, "MS Serif" -9 bold.
+VclPanel* addressHeader(VclPanel& column, const char* name, int width, int height) {
+    auto* h = new VclPanel(QStringLiteral("Ender."), &column);
+    h->setObjectName(QString::fromLatin1(name));
+    h->setGeometry(0, 1, width, height);
+    h->setSingleBorder(true);
+    h->setColor(vcl::clBtnHighlight);
+    h->setFont(controls::vclFont("MS Serif", -9, true));
+    return h;
+}
+
+// "Dados:": single border, navy "MS Sans Serif" -11 bold.
+VclPanel* dataHeader(VclPanel& parent, const QRect& r) {
+    auto* h = new VclPanel(QStringLiteral("Dados:"), &parent);
+    h->setGeometry(r);
+    h->setSingleBorder(true);
+    h->setFont(controls::vclFont("MS Sans Serif", -11, true));
+    controls::setTextColor(*h, vcl::clNavy);
+    return h;
+}
+
+QScrollBar* verticalBar(VclPanel& parent, const char* name, int left, int top, int height,
+                        int max) {
     auto* sb = new QScrollBar(Qt::Vertical, &parent);
+    sb->setObjectName(QString::fromLatin1(name));
     sb->setGeometry(left, top, 16, height);
     sb->setRange(0, max);
     sb->setSingleStep(1);
@@ -31,17 +57,73 @@ QScrollBar* verticalBar(VclPanel& parent, int left, int top, int height, int max
     return sb;
 }
 
+void showText(QWidget* w, const QString& text, bool repaint) {
+    if (auto* l = qobject_cast<controls::VclLabel*>(w))
+        l->setText(text);
+    else if (auto* e = qobject_cast<controls::VclEdit*>(w))
+        e->setText(text);
+    if (repaint) w->repaint();
+}
+
 }  // namespace
 
-RamViews::RamViews(VclPanel& mri, VclPanel& mre, link::SharedState& state, QObject* parent)
-    : QObject(parent), P_MRI(mri), P_MRE(mre), state_(state) {
+RamViews::RamViews(VclPanel& mri, VclPanel& mre, ViewDeps deps, QObject* parent)
+    : QObject(parent), P_MRI(mri), P_MRE(mre), deps_(deps) {
     Panel21 = addressColumn(P_MRI, 1, 26, 41, 112);
+    Addr_RI = addressHeader(*Panel21, "Addr_RI", 36, 17);
+    Header_RI = dataHeader(P_MRI, {42, 26, 157, 20});
+    SB_MRI = verticalBar(P_MRI, "SB_MRI", 198, 47, 90, kIntLastRow);
+
     Panel10 = addressColumn(P_MRE, 2, 26, 52, 170);
-    SB_MRI = verticalBar(P_MRI, 198, 47, 90, 10);
-    SB_MRE = verticalBar(P_MRE, 230, 48, 147, 8183);
+    Addr_RE = addressHeader(*Panel10, "Addr_RE", 47, 18);
+    Header_RE = dataHeader(P_MRE, {54, 26, 177, 21});
+    SB_MRE = verticalBar(P_MRE, "SB_MRE", 230, 48, 147, kExtLastRow);
+
+    connect(Addr_RI, &VclPanel::clicked, this, [this] { IrParaClickInterna(); });
+    connect(Addr_RE, &VclPanel::clicked, this, [this] { IrParaClickExterna(); });
     connect(SB_MRI, &QScrollBar::valueChanged, this, [this] { SB_MRIChange(); });
     connect(SB_MRE, &QScrollBar::valueChanged, this, [this] { SB_MREChange(); });
 }
+
+// ---- Filling ----
+
+void RamViews::showIntRow(int row, uint8_t address, bool repaint) {
+    if (row < 0 || row >= kIntRows) return;
+    showText(Lbl_AddrMRI[size_t(row)], hex2(address), repaint);
+}
+
+void RamViews::showIntCell(int row, int col, uint8_t value, bool repaint) {
+    if (row < 0 || row >= kIntRows || col < 0 || col >= 8) return;
+    controls::TEditByteVN* cell = Edt_MRI[size_t(row)][size_t(col)];
+    showText(cell, hex2(value), repaint);
+    cell->setToolTip(QStringLiteral("End = ") + hex2(unsigned(intRowAddress(row) + col)));
+}
+
+void RamViews::showExtRow(int row, uint16_t address, bool repaint) {
+    if (row < 0 || row >= kExtRows) return;
+    controls::VclLabel* label = Lbl_AddrMRE[size_t(row)];
+    // The label sizes itself to its text: it was made for two digits.
+    const QString text = hex4(address);
+    label->resize(label->fontMetrics().horizontalAdvance(text), label->height());
+    showText(label, text, repaint);
+}
+
+void RamViews::showExtCell(int row, int col, uint8_t value, bool repaint) {
+    if (row < 0 || row >= kExtRows || col < 0 || col >= 8) return;
+    controls::TEditWordVN* cell = Edt_MRE[size_t(row)][size_t(col)];
+    showText(cell, hex2(value), repaint);
+    cell->setToolTip(QStringLiteral("End = ") + hex4(unsigned(extRowAddress(row) + col)));
+}
+
+uint8_t RamViews::intRowAddress(int row) const {
+    return uint8_t(hexOrZero(Lbl_AddrMRI[size_t(row)]->text()));
+}
+
+uint16_t RamViews::extRowAddress(int row) const {
+    return uint16_t(hexOrZero(Lbl_AddrMRE[size_t(row)]->text()));
+}
+
+// ---- Cells (the typing side) ----
 
 void RamViews::WordEditChangeMRE(controls::TEditWordVN*) {}
 
@@ -57,8 +139,36 @@ void RamViews::WordEditExit(controls::VclEdit*) {}
 
 void RamViews::WordEditKeyPress(controls::VclEdit*, QChar&) {}
 
-void RamViews::SB_MRIChange() {}
+// ---- Headers ----
 
-void RamViews::SB_MREChange() {}
+void RamViews::IrParaClickInterna() {
+    emit goToRequested(GoToMemory::RamInterna);
+}
+
+void RamViews::IrParaClickExterna() {
+    emit goToRequested(GoToMemory::RamExterna);
+}
+
+// ---- Scrolling ----
+
+void RamViews::SB_MRIChange() {
+    link::SharedState& state = deps_.state;
+    if (state.Kit_Busy) return;
+    state.Kit_Busy = true;
+    ViewSink sink(nullptr, nullptr, this, ViewSink::Repaint::Both);
+    const link::Outcome got = deps_.kit.readRamInt(uint8_t(SB_MRI->value()), sink);
+    // A close answered by anything but 'n' leaves the link up: clear the
+    // flag then too, or every view would stay blocked.
+    if (got != link::Outcome::LinkLost) state.Kit_Busy = false;
+}
+
+void RamViews::SB_MREChange() {
+    link::SharedState& state = deps_.state;
+    if (state.Kit_Busy) return;
+    state.Kit_Busy = true;
+    ViewSink sink(nullptr, nullptr, this, ViewSink::Repaint::Both);
+    deps_.kit.readRamExt(uint16_t(SB_MRE->value()), sink);
+    state.Kit_Busy = false;
+}
 
 }  // namespace ktx::views

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "com_port.h"
 #include "options.h"
@@ -19,7 +23,8 @@ TEST(Options, HelpListsEveryOption) {
     ASSERT_EQ(p.error, "");
     EXPECT_TRUE(p.options.showHelp);
     const std::string help = optionsHelp("ktx5170");
-    for (const char* opt : {"--help", "--port", "--virtual-kit", "--map", "--no-splash"}) {
+    for (const char* opt :
+         {"--help", "--port", "--virtual-kit", "--map", "--no-splash", "--asm51", "--mod51"}) {
         EXPECT_NE(help.find(opt), std::string::npos) << opt;
     }
     EXPECT_NE(help.find("/dev/ttyS0"), std::string::npos);
@@ -91,4 +96,37 @@ TEST(Options, Errors) {
     for (const auto& args : bad) {
         EXPECT_NE(parse(args).error, "") << args[0] << (args.size() > 1 ? " " + args[1] : "");
     }
+}
+
+// The assembler the editor runs: an option names it; otherwise the one
+// installed beside the program, the build tree's, or the data folder's.
+TEST(Options, AssemblerIsFoundWhereItIsInstalled) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("ktx-asm-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "bin");
+    fs::create_directories(root / "share");
+    fs::create_directories(root / "asm51");
+    auto touch = [](const fs::path& p) { std::ofstream(p) << "x"; };
+    const std::string bin = (root / "bin").string(), share = (root / "share").string();
+
+    // Nothing installed: the path beside the program, for the check to name.
+    AssemblerFiles f = findAssembler({}, bin, share);
+    EXPECT_EQ(f.asm51, (root / "bin" / "asm51").string());
+
+    touch(root / "share" / "mod51");
+    touch(root / "asm51" / "asm51");  // the build tree's
+    f = findAssembler({}, bin, share);
+    EXPECT_EQ(f.asm51, (root / "bin" / ".." / "asm51" / "asm51").string());
+    EXPECT_EQ(f.mod51, (root / "share" / "mod51").string());
+
+    touch(root / "bin" / "asm51");
+    EXPECT_EQ(findAssembler({}, bin, share).asm51, (root / "bin" / "asm51").string());
+
+    const ParsedOptions p = parse({"--asm51", "/opt/a51", "--mod51=/opt/m51"});
+    ASSERT_EQ(p.error, "");
+    f = findAssembler(p.options, bin, share);
+    EXPECT_EQ(f.asm51, "/opt/a51");
+    EXPECT_EQ(f.mod51, "/opt/m51");
+    fs::remove_all(root);
 }

@@ -1,0 +1,301 @@
+// Connecting and disconnecting, through the real link code, against the
+// virtual kit (and a scripted kit where the kit must misbehave).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <memory>
+
+#include "captions.h"
+#include "conect.h"
+#include "connection.h"
+#include "edit_byte_vn.h"
+#include "edit_word_vn.h"
+#include "menus.h"
+#include "program_memo.h"
+#include "program_view.h"
+#include "ram_views.h"
+#include "register_panel.h"
+#include "router.h"
+#include "scripted_peer.h"
+#include "tela_inicial.h"
+#include "test_platform.h"
+#include "vcl_label.h"
+#include "vcl_panel.h"
+#include "virtual_kit.h"
+
+using namespace ktx;
+using namespace ktx::app;
+namespace c = ktx::app::captions;
+
+namespace {
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "test_connect";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Forwards to another port and keeps the bytes the program sent.
+class TapPort : public link::SerialPort {
+public:
+    TapPort(link::SerialPort& inner, std::vector<uint8_t>& sent) : inner_(inner), sent_(sent) {}
+    bool open() override { return inner_.open(); }
+    bool isOpen() const override { return inner_.isOpen(); }
+    void close() override { inner_.close(); }
+    bool makeConnected() override { return inner_.makeConnected(); }
+    void setDtr(bool on) override { inner_.setDtr(on); }
+    bool modemStatus(uint32_t& s) override { return inner_.modemStatus(s); }
+    void transmitChar(uint8_t b) override {
+        sent_.push_back(b);
+        inner_.transmitChar(b);
+    }
+    int inputCount() override { return inner_.inputCount(); }
+    std::vector<uint8_t> read(int n) override { return inner_.read(n); }
+    void purge(bool i, bool o) override { inner_.purge(i, o); }
+
+private:
+    link::SerialPort& inner_;
+    std::vector<uint8_t>& sent_;
+};
+
+class ConnectTest : public ::testing::Test {
+protected:
+    ConnectTest() : kitPort(kit) {
+        application();
+        kit.setFastSlice(50'000);
+        window = std::make_unique<TTela_Inicial>(
+            ShellDeps{platform,
+                      [this](const std::string&) -> std::unique_ptr<link::SerialPort> {
+                          if (peer) return std::make_unique<TapPort>(*peer, sent);
+                          return std::make_unique<TapPort>(kitPort, sent);
+                      },
+                      link::kVirtualKitPort});
+    }
+    ~ConnectTest() override {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QAction* item(int top, int index) { return window->menus().Menu_Item[top][index]; }
+    link::SharedState& state() { return window->state(); }
+
+    // "&Conectar" from the disconnected menu; while the waiting window is
+    // open, `during` acts on the kit, then Timer1 ticks until the window
+    // closes (or `maxTicks` ran out).
+    void connect(const std::function<void()>& during, int maxTicks = 300) {
+        platform.answerModal([this, during, maxTicks](QDialog& d) {
+            d.show();
+            if (during) during();
+            for (int i = 0; i < maxTicks && d.isVisible(); ++i) window->Timer1Timer();
+            return d.result();
+        });
+        window->router().Main_MainMenuClick(item(1, 0));
+    }
+    void pressReset() { kit.pressReset(); }
+    std::vector<QString> messages() const {
+        std::vector<QString> out;
+        for (const auto& r : platform.requests())
+            if (r.kind == TestPlatform::Kind::Message) out.push_back(r.text);
+        return out;
+    }
+    bool panelsVisible() const {
+        for (auto* p : window->viewPanels())
+            if (p->isHidden()) return false;
+        return true;
+    }
+    bool panelsHidden() const {
+        for (auto* p : window->viewPanels())
+            if (!p->isHidden()) return false;
+        return true;
+    }
+
+    kit::VirtualKit kit{kit::KitClock::Fast};
+    kit::VirtualKitPort kitPort;
+    std::unique_ptr<link::ScriptedPeer> peer;
+    std::vector<uint8_t> sent;
+    TestPlatform platform;
+    std::unique_ptr<TTela_Inicial> window;
+};
+
+TEST_F(ConnectTest, PcModeShowsTheWholeStateOfTheKit) {
+    auto& mem = kit.memory();
+    mem[0x0000] = 0x02;  // LJMP 1234
+    mem[0x0001] = 0x12;
+    mem[0x0002] = 0x34;
+    mem[0x0003] = 0xE4;  // CLR A
+    mem[0x0008] = 0x5A;  // external RAM, row 1
+    connect([this] {
+        pressReset();
+        kit.cpu().writeDirect(kit::sfr::ACC, 0xC5);
+        kit.cpu().writeDirect(0x2F, 0x77);  // internal RAM, row 5, col 7
+    });
+
+    EXPECT_EQ(state().Link_State, link::kLinkAnswered);
+    EXPECT_EQ(window->caption(), c::kTelaModoPC.toString());
+    EXPECT_TRUE(panelsVisible());
+    EXPECT_TRUE(window->menus().hasConnectedMarker());
+    EXPECT_FALSE(state().Kit_Busy);
+    EXPECT_TRUE(messages().empty());
+
+    auto& regs = window->registerPanel();
+    EXPECT_EQ(regs.E_Acum->text(), "C5");
+    EXPECT_EQ(regs.E_SP->text(), "07");
+    EXPECT_EQ(regs.E_PC->text(), "0000");
+    auto& ram = window->ramViews();
+    EXPECT_EQ(ram.Lbl_AddrMRI[0]->text(), "00");
+    EXPECT_EQ(ram.Lbl_AddrMRI[5]->text(), "28");
+    EXPECT_EQ(ram.Edt_MRI[5][7]->text(), "77");
+    EXPECT_EQ(ram.Lbl_AddrMRE[8]->text(), "0040");
+    EXPECT_EQ(ram.Edt_MRE[1][0]->text(), "5A");
+    auto& prog = window->programView();
+    EXPECT_EQ(prog.Lbl_AddrMP[0]->text(), "0000");
+    EXPECT_EQ(prog.Lbl_AddrMP[1]->text(), "0003");
+    EXPECT_EQ(prog.Lbl_AddrMP[2]->text(), "0004");
+    const QStringList lines = prog.Mm_MP->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_EQ(lines[0], QString("02 12 34 <=> LJMP  1234").leftJustified(32));
+    EXPECT_EQ(lines[1], QString("E4       <=> CLR   A").leftJustified(32));
+}
+
+TEST_F(ConnectTest, ConnectedMenuConnectOnlyRaisesDtr) {
+    connect([this] { pressReset(); });
+    ASSERT_TRUE(window->menus().hasConnectedMarker());
+    const size_t requests = platform.requests().size();
+    window->link().DTR_Level = 1;
+    window->router().Main_MainMenuClick(item(2, 0));
+    EXPECT_EQ(platform.requests().size(), requests);  // no waiting window
+    EXPECT_EQ(window->link().DTR_Level, 0);
+    EXPECT_TRUE(kit.dtr());
+    EXPECT_EQ(window->caption(), c::kTelaModoPC.toString());
+}
+
+TEST_F(ConnectTest, KeyboardModeEnablesOnlyLoadAndSave) {
+    kit.setModeSwitch(kit::KitMode::Keyboard);
+    connect([this] { pressReset(); });
+    EXPECT_EQ(state().Link_State, link::kLinkKeyboard);
+    EXPECT_EQ(window->caption(), c::kTelaModoTeclado.toString());
+    EXPECT_TRUE(window->isKeyboardMode());
+    EXPECT_TRUE(panelsHidden());
+    EXPECT_TRUE(window->ComPort1.isOpen());
+    EXPECT_EQ(window->menus().layout(), Menus::Layout::Main);
+    EXPECT_TRUE(item(1, 5)->isEnabled());   // Carre&gar...
+    EXPECT_TRUE(item(1, 6)->isEnabled());   // Sal&var...
+    EXPECT_FALSE(item(1, 1)->isEnabled());  // &Desconectar
+    // The next request must change DTR whatever level DSR had.
+    EXPECT_NE(window->link().DTR_Level, uint8_t(kit.dtr()));
+}
+
+TEST_F(ConnectTest, CancelAndCloseBoxChangeNothing) {
+    platform.answerModal([](QDialog& d) {
+        d.show();
+        static_cast<link::TConect&>(d).Button1->click();
+        return d.result();
+    });
+    window->router().Main_MainMenuClick(item(1, 0));
+    EXPECT_EQ(state().Link_State, link::kLinkCancelled);
+
+    platform.answerModal([](QDialog& d) {
+        d.show();
+        d.close();
+        return d.result();
+    });
+    window->router().Main_MainMenuClick(item(1, 0));
+    EXPECT_EQ(state().Link_State, link::kLinkWaiting);
+
+    EXPECT_EQ(window->caption(), c::kTelaDesconectado.toString());
+    EXPECT_EQ(window->menus().layout(), Menus::Layout::Main);
+    EXPECT_TRUE(panelsHidden());
+    EXPECT_TRUE(messages().empty());
+    EXPECT_FALSE(window->Timer1->isActive());
+}
+
+TEST_F(ConnectTest, SilentKitGivesUpAfter255Ticks) {
+    platform.answerModal([this](QDialog& d) {
+        d.show();
+        int ticks = 0;
+        while (d.isVisible() && ticks < 1000) {
+            window->Timer1Timer();
+            ++ticks;
+        }
+        EXPECT_EQ(ticks, ConnectionCommands::kConnectTicks);
+        // The label grew by dots and started again.
+        EXPECT_TRUE(static_cast<link::TConect&>(d).Label1->text().startsWith(
+            "Aguardando sinal do KTX-5170  "));
+        return d.result();
+    });
+    window->router().Main_MainMenuClick(item(1, 0));
+    EXPECT_EQ(state().Link_State, link::kLinkDisconnected);
+    EXPECT_EQ(window->caption(), c::kTelaDesconectadoHifen.toString());
+    EXPECT_EQ(messages(), std::vector<QString>{c::kMsgInoperante.toString()});
+}
+
+TEST_F(ConnectTest, NoiseBeforeTheModeByteIsIgnored) {
+    peer = std::make_unique<link::ScriptedPeer>();
+    connect([this] {
+        peer->unsolicited({0x00});
+        window->Timer1Timer();
+        peer->unsolicited({'?'});
+        window->Timer1Timer();
+        peer->unsolicited({'T'});
+    });
+    EXPECT_EQ(state().Link_State, link::kLinkKeyboard);
+}
+
+TEST_F(ConnectTest, DisconnectSendsFFAndReturnsToDisconnected) {
+    connect([this] { pressReset(); });
+    ASSERT_EQ(window->menus().layout(), Menus::Layout::Conect);
+    sent.clear();
+    window->router().Main_MainMenuClick(item(2, 1));
+    EXPECT_EQ(sent, (std::vector<uint8_t>{'F', 'F'}));
+    EXPECT_FALSE(window->ComPort1.isOpen());
+    EXPECT_EQ(state().Link_State, link::kLinkDisconnected);
+    EXPECT_EQ(window->caption(), c::kTelaDesconectado.toString());
+    EXPECT_EQ(window->menus().layout(), Menus::Layout::Main);
+    EXPECT_TRUE(panelsHidden());
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(ConnectTest, PortThatDoesNotOpenShowsTheErrorOnly) {
+    peer = std::make_unique<link::ScriptedPeer>();
+    peer->setOpenable(false);
+    window->router().Main_MainMenuClick(item(1, 0));
+    EXPECT_EQ(messages(), std::vector<QString>{c::kMsgErroComunicacao.toString()});
+    EXPECT_EQ(window->caption(), c::kTelaDesconectado.toString());
+    EXPECT_EQ(platform.requests().size(), 1u);  // no waiting window
+}
+
+// A kit that answers the state fetch with a wrong echo: the program must not
+// stay half connected.
+TEST_F(ConnectTest, WrongEchoEndsDisconnectedWithTheMessage) {
+    peer = std::make_unique<link::ScriptedPeer>();
+    connect([this] {
+        peer->unsolicited({'P'});
+        peer->expect('*').reply('x');
+    });
+    EXPECT_EQ(messages(), std::vector<QString>{c::kMsgErroComunicacao.toString()});
+    EXPECT_EQ(window->caption(), c::kTelaDesconectado.toString());
+    EXPECT_EQ(window->menus().layout(), Menus::Layout::Main);
+    EXPECT_TRUE(panelsHidden());
+    EXPECT_FALSE(window->ComPort1.isOpen());
+    EXPECT_EQ(state().Link_State, link::kLinkDisconnected);
+}
+
+// Not a check: pictures of both states, for a person to look at.
+TEST_F(ConnectTest, RendersBothStatesToPng) {
+    const QString dir = QStringLiteral(KTX_TEST_OUTPUT_DIR);
+    window->resize(window->sizeHint());
+    EXPECT_TRUE(window->grab().save(dir + "/main_window_disconnected.png"));
+    connect([this] { pressReset(); });
+    EXPECT_TRUE(window->grab().save(dir + "/main_window_connected.png"));
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include "program_memo.h"
+
+#include <QKeyEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace ktx::views {
+
+ProgramMemo::ProgramMemo(QWidget* parent) : QTextEdit(parent) {
+    setReadOnly(true);
+    // Read-only, but the caret shows and the keys move it.
+    setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    setLineWrapMode(QTextEdit::NoWrap);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUndoRedoEnabled(false);
+}
+
+void ProgramMemo::setLines(const QStringList& lines) {
+    setPlainText(lines.join(QLatin1Char('\n')));
+    fixLineHeights();
+}
+
+void ProgramMemo::fixLineHeights() {
+    QTextBlockFormat f;
+    f.setLineHeight(kLineHeight, QTextBlockFormat::FixedHeight);
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(f);
+}
+
+int ProgramMemo::lineCount() const {
+    return document()->blockCount();
+}
+
+QString ProgramMemo::line(int i) const {
+    const QTextBlock b = document()->findBlockByNumber(i);
+    return b.isValid() ? b.text() : QString();
+}
+
+void ProgramMemo::setLine(int i, const QString& text) {
+    const QTextBlock b = document()->findBlockByNumber(i);
+    if (!b.isValid()) return;
+    QTextCursor c(b);
+    c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    c.insertText(text);
+}
+
+int ProgramMemo::SelStart() const {
+    const QTextCursor c = textCursor();
+    int pos = 0;
+    const QTextBlock caret = c.block();
+    for (QTextBlock b = document()->begin(); b.isValid() && b != caret; b = b.next())
+        pos += b.length() - 1 + kBreakChars;
+    return pos + c.positionInBlock();
+}
+
+void ProgramMemo::setSelStart(int position) {
+    QTextBlock b = document()->begin();
+    int left = position < 0 ? 0 : position;
+    while (b.isValid() && b.next().isValid() && left >= b.length() - 1 + kBreakChars) {
+        left -= b.length() - 1 + kBreakChars;
+        b = b.next();
+    }
+    QTextCursor c(b);
+    c.setPosition(b.position() + std::min(left, b.length() - 1));
+    setTextCursor(c);
+}
+
+int ProgramMemo::caretLine() const {
+    return textCursor().blockNumber();
+}
+
+int ProgramMemo::caretColumn() const {
+    return textCursor().positionInBlock();
+}
+
+void ProgramMemo::keyPressEvent(QKeyEvent* e) {
+    if (onKeyDown) {
+        int key = e->key();
+        onKeyDown(key, e->modifiers());
+        if (key == 0) {
+            e->accept();
+            return;
+        }
+    }
+    QTextEdit::keyPressEvent(e);
+}
+
+}  // namespace ktx::views
