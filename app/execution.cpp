@@ -17,7 +17,9 @@ void ExecutionCommands::runToBreakPoint() {}
 
 void ExecutionCommands::step() {}
 
-void ExecutionCommands::setBreakPointAtCaret() {}
+void ExecutionCommands::setBreakPointAtCaret() {
+    Set_BreakPoint(window_.programView().caretLineAddress());
+}
 
 void ExecutionCommands::Set_BreakPoint(uint16_t address) {
     window_.programView().Set_BreakPoint(address);

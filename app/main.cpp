@@ -80,12 +80,15 @@ int main(int argc, char** argv) {
     // is chosen as the port.
     ktx::kit::VirtualKit virtualKit(ktx::kit::KitClock::RealTime);
     std::unique_ptr<ktx::kit::VirtualKitWindow> kitPanel;
-    VirtualKitPortMaker virtualKitPort = [&]() -> std::unique_ptr<ktx::link::SerialPort> {
+    auto showKitPanel = [&] {
         if (!kitPanel) {
             kitPanel = std::make_unique<ktx::kit::VirtualKitWindow>(virtualKit);
             kitPanel->setAttribute(Qt::WA_QuitOnClose, false);
-            kitPanel->show();
         }
+        kitPanel->show();
+    };
+    VirtualKitPortMaker virtualKitPort = [&]() -> std::unique_ptr<ktx::link::SerialPort> {
+        showKitPanel();
         return std::make_unique<ktx::kit::VirtualKitPort>(virtualKit);
     };
     QtPlatform platform({QCoreApplication::applicationDirPath(), QStringLiteral(KTX_DATA_DIR),
@@ -95,6 +98,7 @@ int main(int argc, char** argv) {
     platform.setParentWindow(&tela);
     QObject::connect(&tela, &TTela_Inicial::closed, &app, &QCoreApplication::quit);
     tela.show();
+    if (options.port == ktx::link::kVirtualKitPort && options.screenshot.empty()) showKitPanel();
     if (QScreen* s = tela.screen()) {
         tela.move(s->availableGeometry().center() - tela.frameGeometry().center() + tela.pos());
     }

@@ -234,4 +234,54 @@ Outcome KitCommands::finishRun(uint8_t intRow, uint16_t extRow, uint16_t progAdd
     return Outcome::Ok;
 }
 
+Outcome KitCommands::stepBegin(RegImage& image, BlockSink& sink) {
+    if (!command(Cmd_Step) || !link_.takeAck() || !regImage(image, sink)) return lost();
+    return Outcome::Ok;
+}
+
+Outcome KitCommands::stepProgram(std::optional<uint16_t> at, BlockSink& sink) {
+    if (at) {
+        if (!command(Sub_Edit) || !progWindow(*at, sink)) return lost();
+    } else if (!command(Sub_No_Prog)) {
+        return lost();
+    }
+    return Outcome::Ok;
+}
+
+Outcome KitCommands::stepEnd(uint16_t extRow, uint8_t intRow, BlockSink& sink) {
+    uint8_t check;
+    if (!extWindow(extRow, sink) || !intWindow(intRow, sink) || !command(Sub_Close) ||
+        !receive(check))
+        return lost();
+    return check == Reply_Closed ? Outcome::Ok : Outcome::BadReply;
+}
+
+Outcome KitCommands::chainStep(RegImage& image, uint8_t& pcLength) {
+    BlockSink none;
+    if (!command(Cmd_Step) || !link_.takeAck()) return lost();
+    for (uint8_t& b : image.bytes)
+        if (!receive(b)) return lost();
+    if (!command(Sub_Edit) || !link_.SendWordData(image.pc())) return lost();
+    for (int line = 0; line < kProgLines; ++line) {
+        const auto rec = record();
+        if (!rec) return lost();
+        if (line == 0) pcLength = static_cast<uint8_t>(rec->length);
+    }
+    for (int r = 0; r < kExtRows; ++r) {
+        if (!link_.SendWordData(0)) return lost();
+        for (int c = 0; c < 8; ++c) {
+            uint8_t v;
+            if (!receive(v)) return lost();
+        }
+    }
+    for (int r = 0; r < kIntRows; ++r) {
+        if (!send(0)) return lost();
+        for (int c = 0; c < 8; ++c) {
+            uint8_t v;
+            if (!receive(v)) return lost();
+        }
+    }
+    return Outcome::Ok;
+}
+
 }  // namespace ktx::link

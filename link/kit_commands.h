@@ -176,6 +176,23 @@ public:
     // The stop dump of a free run, after the kit's 'y'.
     Outcome finishRun(uint8_t intRow, uint16_t extRow, uint16_t progAddress, BlockSink& sink);
 
+    // 14h, one step, in three parts so that the caller can look at the new
+    // state between them. First: the command, its ack and the register image
+    // of the state after the step.
+    Outcome stepBegin(RegImage& image, BlockSink& sink);
+    // Second: 'E' and the program window at `at`, or 00h for none.
+    Outcome stepProgram(std::optional<uint16_t> at, BlockSink& sink);
+    // Last: the external and internal RAM windows, then the check byte 'F',
+    // which the kit answers with 'n' (anything else: BadReply).
+    Outcome stepEnd(uint16_t extRow, uint8_t intRow, BlockSink& sink);
+
+    // One step of the multi-stop chain: 14h and its ack, the register image
+    // (into `image`, shown nowhere), 'E' and a program window at the new PC
+    // of which only the first record's length is kept (`pcLength`), nine
+    // external rows at 0000h and six internal rows at 00h. No check byte:
+    // the next step's 14h follows at once.
+    Outcome chainStep(RegImage& image, uint8_t& pcLength);
+
 private:
     bool send(uint8_t b) { return link_.sendData(b); }
     bool command(uint8_t b) { return link_.sendCommand(b); }

@@ -1,5 +1,7 @@
 #include "state_reader.h"
 
+#include "vcl_label.h"
+
 #include "program_view.h"
 #include "ram_views.h"
 #include "register_panel.h"
@@ -58,6 +60,17 @@ bool StateReader::Get_Instruct(uint16_t address) {
     HoldBusy busy(deps_.state);
     ViewSink s = sink();
     return deps_.kit.progWindow(address, s);
+}
+
+std::string StateReader::Get_One_Instruct(InstructTarget target, int line) {
+    const auto record = deps_.kit.record();
+    if (!record) return {};
+    if (target == InstructTarget::File) return decoder::fileLine(*record);
+    if (line >= 0 && line < ProgramView::kLines) {
+        if (controls::VclLabel* label = program_.Lbl_AddrMP[size_t(line)])
+            label->setText(hex4(record->address));
+    }
+    return decoder::viewLine(*record);
 }
 
 link::Outcome StateReader::Get_Data_KTX_5170() {

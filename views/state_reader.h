@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "kit_commands.h"
 #include "view_common.h"
@@ -21,6 +22,12 @@ namespace ktx::views {
 class ProgramView;
 class RegisterPanel;
 class RamViews;
+
+// Which line Get_One_Instruct makes of a record.
+enum class InstructTarget : uint8_t {
+    Mm_MP,  // the program view's line (code bytes, arrow, instruction)
+    File,   // the line of a disassembled source file
+};
 
 class StateReader {
 public:
@@ -43,6 +50,11 @@ public:
     // The program window at `address`: eleven lines, SB_MP at line 0's
     // address, the marks repainted without follow.
     bool Get_Instruct(uint16_t address);
+    // Receives one instruction record and makes its line: for Mm_MP the
+    // view line, and the address label of line `line` gets the record's
+    // address; for a file the file line (`line` unused). Empty when a
+    // receive failed (the link has then been torn down).
+    std::string Get_One_Instruct(InstructTarget target, int line);
     // The '*' exchange after a connect: the program window at
     // Load_Start_Addr, the external RAM from row 0 (no repaint), the
     // internal RAM from row 0 (repaint), the registers. Holds Kit_Busy and

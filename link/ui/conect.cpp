@@ -18,7 +18,9 @@ TConect::TConect(const QString& caption, QWidget* parent) : QDialog(parent) {
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(305, 126);
     setFont(vclFont("MS Sans Serif", -11));
-    setModal(true);
+    // Modal for the main window only: the virtual kit's panel, with its
+    // RESET button, stays usable while the window waits.
+    setWindowModality(Qt::WindowModal);
 
     Label1 = new QLabel(QString::fromUtf8(kWaiting), this);
     Label1->setGeometry(40, 16, 250, 16);

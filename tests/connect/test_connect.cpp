@@ -19,6 +19,7 @@
 #include "edit_word_vn.h"
 #include "menus.h"
 #include "program_memo.h"
+#include "qt_serial_port.h"
 #include "program_view.h"
 #include "ram_views.h"
 #include "register_panel.h"
@@ -75,6 +76,7 @@ protected:
         window = std::make_unique<TTela_Inicial>(
             ShellDeps{platform,
                       [this](const std::string&) -> std::unique_ptr<link::SerialPort> {
+                          if (!device.empty()) return std::make_unique<link::QtSerialPort>(device);
                           if (peer) return std::make_unique<TapPort>(*peer, sent);
                           return std::make_unique<TapPort>(kitPort, sent);
                       },
@@ -121,6 +123,7 @@ protected:
     kit::VirtualKit kit{kit::KitClock::Fast};
     kit::VirtualKitPort kitPort;
     std::unique_ptr<link::ScriptedPeer> peer;
+    std::string device;  // a real serial device instead of the kits
     std::vector<uint8_t> sent;
     TestPlatform platform;
     std::unique_ptr<TTela_Inicial> window;
@@ -265,8 +268,7 @@ TEST_F(ConnectTest, DisconnectSendsFFAndReturnsToDisconnected) {
 }
 
 TEST_F(ConnectTest, PortThatDoesNotOpenShowsTheErrorOnly) {
-    peer = std::make_unique<link::ScriptedPeer>();
-    peer->setOpenable(false);
+    device = "/dev/ktx-no-such-port";
     window->router().Main_MainMenuClick(item(1, 0));
     EXPECT_EQ(messages(), std::vector<QString>{c::kMsgErroComunicacao.toString()});
     EXPECT_EQ(window->caption(), c::kTelaDesconectado.toString());

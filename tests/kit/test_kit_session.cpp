@@ -96,6 +96,22 @@ TEST(KitSession, EveryCommandOfTheProgramEndsOk) {
     EXPECT_EQ(sink.regs.pc(), 0x0204);
     EXPECT_EQ(sink.regs.acc(), 0x01);
 
+    // Steps: a single step with its check byte, then a step of the
+    // multi-stop chain, which the next command follows without a check byte.
+    ASSERT_EQ(kit.writeRegEsp(0x7A, 0x02, sink, &stored), Outcome::Ok);
+    ASSERT_EQ(kit.writeRegEsp(0x10, 0x00, sink, &stored, 0x0200), Outcome::Ok);
+    ktx::link::RegImage image;
+    ASSERT_EQ(kit.stepBegin(image, sink), Outcome::Ok);
+    EXPECT_EQ(image.pc(), 0x0203);
+    ASSERT_EQ(kit.stepProgram(std::nullopt, sink), Outcome::Ok);
+    ASSERT_EQ(kit.stepEnd(0, 0, sink), Outcome::Ok);
+    uint8_t pcLength = 0;
+    ASSERT_EQ(kit.chainStep(image, pcLength), Outcome::Ok);
+    EXPECT_EQ(image.pc(), 0x0204);
+    EXPECT_EQ(pcLength, 1);  // the RET
+    ASSERT_EQ(kit.readProg(0x0200, sink), Outcome::Ok);
+    EXPECT_EQ(sink.prog[0].address, 0x0200);
+
     // "&Desconectar".
     EXPECT_TRUE(h.link.End_Command());
     EXPECT_TRUE(h.linkUp());

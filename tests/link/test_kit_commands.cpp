@@ -331,6 +331,65 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_TRUE(k.link().Espera_rx_data_stm());  // the kit's completion byte
                  return k.finishRun(0, 0, 0x0100, s);
              }},
+        Case{"StepWithoutProgramWindow",
+             [](ScriptedPeer& p) {
+                 p.expect(0x14).reply(y);
+                 image(p);
+                 p.expect(0x00);
+                 extWindow(p, 2);
+                 intWindow(p, 1);
+                 p.expect('F').reply('n');
+             },
+             [](KitCommands& k, RecordingSink& s) {
+                 RegImage img;
+                 if (k.stepBegin(img, s) != Outcome::Ok) return Outcome::LinkLost;
+                 EXPECT_EQ(img.pc(), 0x0100);
+                 if (k.stepProgram(std::nullopt, s) != Outcome::Ok) return Outcome::LinkLost;
+                 return k.stepEnd(2, 1, s);
+             }},
+        Case{"StepWithProgramWindowAndAWrongCheckByte",
+             [](ScriptedPeer& p) {
+                 p.expect(0x14).reply(y);
+                 image(p);
+                 p.expect('E');
+                 progWindow(p, 0x0100);
+                 extWindow(p, 0);
+                 intWindow(p, 0);
+                 p.expect('F').reply('y');
+             },
+             [](KitCommands& k, RecordingSink& s) {
+                 RegImage img;
+                 k.stepBegin(img, s);
+                 k.stepProgram(img.pc(), s);
+                 return k.stepEnd(0, 0, s);
+             },
+             Outcome::BadReply},
+        Case{"MultiStopChainOfTwoSteps",
+             [](ScriptedPeer& p) {
+                 for (int i = 0; i < 2; ++i) {
+                     p.expect(0x14).reply(y);
+                     image(p);
+                     p.expect('E');
+                     progWindow(p, 0x0100);
+                     for (int r = 0; r < 9; ++r) {
+                         word(p, 0);
+                         p.replyEach(std::vector<uint8_t>(8, 0));
+                     }
+                     for (int r = 0; r < 6; ++r) {
+                         p.expect(0x00);
+                         p.replyEach(std::vector<uint8_t>(8, 0));
+                     }
+                 }
+             },
+             [](KitCommands& k, RecordingSink& s) {
+                 RegImage img;
+                 uint8_t len = 0;
+                 for (int i = 0; i < 2; ++i)
+                     if (k.chainStep(img, len) != Outcome::Ok) return Outcome::LinkLost;
+                 EXPECT_EQ(len, 1);
+                 EXPECT_TRUE(s.images.empty());  // nothing is shown
+                 return Outcome::Ok;
+             }},
         Case{"SilentKitLosesTheLink", [](ScriptedPeer& p) { p.expect(0x07); },
              [](KitCommands& k, RecordingSink& s) { return k.readProg(0, s); },
              Outcome::LinkLost}),

@@ -167,6 +167,19 @@ TEST_F(ProgramViewTest, MarksOfThePcAndTheBreakpoints) {
     EXPECT_TRUE(platform.messages().isEmpty());
 }
 
+// "Setar &Break Point" takes the line that holds the caret, the last one too.
+TEST_F(ProgramViewTest, SetBreakPointUsesTheCaretLine) {
+    connectAndRead(0x0100);
+    pcAt("0000");
+    caretAt(10, 5);
+    window->execution().setBreakPointAtCaret();
+    const auto& table = window->execution().breakPoints;
+    ASSERT_EQ(table.BreakPoint_Count, 1);
+    EXPECT_EQ(QString::number(table.BreakPoint_Table[0], 16).toUpper().rightJustified(4, '0'),
+              program().Lbl_AddrMP[10]->text());
+    EXPECT_EQ(marks(), "WWWWWWWWWWR");
+}
+
 TEST_F(ProgramViewTest, TheEleventhBreakpointIsRefusedWithAMessage) {
     connectAndRead(0x0100);
     pcAt("0000");

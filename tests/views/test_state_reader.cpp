@@ -233,5 +233,23 @@ TEST_F(StateReadingFailure, AWrongEchoLeavesTheLinkUpAndNothingBlocked) {
     EXPECT_EQ(peer.hostBytes(), std::vector<uint8_t>{'*'});
 }
 
+// One record makes a view line (with its address label) or a file line; a
+// failed receive makes nothing.
+TEST_F(StateReadingFailure, OneInstructionRecordForTheViewAndForAFile) {
+    peer.replyEach({0x01, 0x00, 3, 0x02, 0x12, 0x34});
+    EXPECT_EQ(reader().Get_One_Instruct(InstructTarget::Mm_MP, 4),
+              std::string("02 12 34 <=> LJMP  1234") + std::string(9, ' '));
+    EXPECT_EQ(program().Lbl_AddrMP[4]->text(), QStringLiteral("0100"));
+
+    peer.replyEach({0x01, 0x03, 1, 0xE4});
+    EXPECT_EQ(reader().Get_One_Instruct(InstructTarget::File, 0),
+              std::string("CLR   A") + std::string(25, ' ') + "; [01031\r\n");
+    EXPECT_EQ(program().Lbl_AddrMP[0]->text(), QStringLiteral("0000"));
+
+    peer.replyEach({0x01, 0x04});  // the kit falls silent inside a record
+    EXPECT_EQ(reader().Get_One_Instruct(InstructTarget::File, 0), "");
+    EXPECT_FALSE(window->ComPort1.isOpen());
+}
+
 }  // namespace
 }  // namespace ktx::views::testing
