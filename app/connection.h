@@ -36,12 +36,13 @@ public:
     // Ticks left before the connect wait gives up.
     int ticksLeft() const { return ticksLeft_; }
 
-protected:
     // Sets DSR_Level against the present DSR so that the next byte goes at
-    // once; with `driveDtr`, also drives DTR to DSR's level (keyboard mode).
-    // False when the modem status cannot be read.
+    // once; with `driveDtr`, also drives DTR to DSR's level and sets
+    // DTR_Level so that the next request changes DTR (keyboard mode, and
+    // the keyboard-mode load). False when the modem status cannot be read.
     bool syncLineLevels(bool driveDtr);
 
+protected:
     TTela_Inicial& window_;  // the main window
     int ticksLeft_ = 0;
 };

@@ -17,7 +17,7 @@ public:
     virtual ~ExecutionCommands() = default;
 
     // ---- State ----
-    BreakPoints breakPoints;        // the breakpoint table
+    link::BreakPoints breakPoints;  // the breakpoint table
     bool Timed_Run = false;         // timed execution is on
     uint16_t Timed_Interval = 250;  // ms between timed steps
 

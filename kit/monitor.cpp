@@ -299,25 +299,10 @@ MonitorTask<> Monitor::firmware() {
 }
 
 MonitorTask<std::optional<uint8_t>> Monitor::command(uint8_t c) {
-    if (mode_ == KitMode::Keyboard) {
-        // Worked from its keypad, the kit only loads and saves over the line.
-        switch (c) {
-            case cmd::LoadProg:
-                co_await loadProg();
-                break;
-            case cmd::ReadRange:
-                co_await readRange();
-                break;
-            case cmd::ReadProg:
-                co_await readProg();
-                break;
-            case cmd::Close:
-                co_return co_await closeFromIdle();
-            default:
-                break;
-        }
-        co_return std::nullopt;
-    }
+    // Worked from its keypad, the kit only loads and saves over the line.
+    const bool keyboardCommand = c == cmd::LoadProg || c == cmd::ReadRange ||
+                                 c == cmd::ReadProg || c == cmd::Close;
+    if (mode_ == KitMode::Keyboard && !keyboardCommand) co_return std::nullopt;
     switch (c) {
         case cmd::GetData:
             co_await getData();
