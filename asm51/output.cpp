@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "assembler.h"
+#include "hex.h"
 
 namespace ktx::asm51 {
 
@@ -28,27 +29,7 @@ std::string closingBanner(int errorCount) {
 
 std::string intelHex(const std::vector<CodeBlock>& code) {
     std::string out;
-    size_t total = 0;
-    for (const CodeBlock& b : code) total += b.bytes.size();
-    out.reserve(total * 2 + total / 16 * 12 + 64);
-    for (const CodeBlock& b : code) {
-        for (size_t off = 0; off < b.bytes.size(); off += 16) {
-            size_t n = std::min<size_t>(16, b.bytes.size() - off);
-            uint32_t addr = (b.address + off) & 0xFFFF;
-            uint32_t sum = static_cast<uint32_t>(n) + (addr >> 8) + (addr & 0xFF);
-            out.push_back(':');
-            putHex2(out, static_cast<uint32_t>(n));
-            putHex4(out, addr);
-            out += "00";
-            for (size_t i = 0; i < n; ++i) {
-                uint8_t byte = b.bytes[off + i];
-                sum += byte;
-                putHex2(out, byte);
-            }
-            putHex2(out, (0x100 - (sum & 0xFF)) & 0xFF);
-            out.push_back('\n');
-        }
-    }
+    for (const CodeBlock& b : code) hex::appendDataRecords(out, b.address, b.bytes, 16, "\n");
     out += ":00000001FF\n";
     return out;
 }

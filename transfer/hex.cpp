@@ -135,28 +135,34 @@ std::string formatError(const Error& error) {
     return {};
 }
 
-std::string writeRecords(uint16_t start, std::span<const uint8_t> bytes, int recordSize) {
+void appendDataRecords(std::string& out, uint16_t start, std::span<const uint8_t> bytes,
+                       int recordSize, std::string_view lineEnd) {
     if (recordSize < 1 || recordSize > 255) {
         throw std::invalid_argument("Intel HEX record size must be 1 to 255");
     }
-    std::string text;
-    text.reserve(bytes.size() * 2 + (bytes.size() / recordSize + 1) * 13 + 11);
+    out.reserve(out.size() + bytes.size() * 2 +
+                (bytes.size() / recordSize + 1) * (11 + lineEnd.size()));
     for (size_t offset = 0; offset < bytes.size(); offset += recordSize) {
         const size_t n = std::min<size_t>(recordSize, bytes.size() - offset);
         const auto address = static_cast<uint16_t>(start + offset);
         unsigned sum = static_cast<unsigned>(n) + (address >> 8) + (address & 0xFF);
-        text += ':';
-        appendByte(text, static_cast<uint8_t>(n));
-        appendByte(text, static_cast<uint8_t>(address >> 8));
-        appendByte(text, static_cast<uint8_t>(address & 0xFF));
-        text += "00";
+        out += ':';
+        appendByte(out, static_cast<uint8_t>(n));
+        appendByte(out, static_cast<uint8_t>(address >> 8));
+        appendByte(out, static_cast<uint8_t>(address & 0xFF));
+        out += "00";
         for (size_t i = offset; i < offset + n; ++i) {
-            appendByte(text, bytes[i]);
+            appendByte(out, bytes[i]);
             sum += bytes[i];
         }
-        appendByte(text, static_cast<uint8_t>(-sum & 0xFF));
-        text += "\r\n";
+        appendByte(out, static_cast<uint8_t>(-sum & 0xFF));
+        out += lineEnd;
     }
+}
+
+std::string writeRecords(uint16_t start, std::span<const uint8_t> bytes, int recordSize) {
+    std::string text;
+    appendDataRecords(text, start, bytes, recordSize, "\r\n");
     text += ":00000001FF";
     return text;
 }

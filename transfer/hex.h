@@ -59,6 +59,13 @@ ParsedLine parseLine(std::string_view line, int lineNumber);
 // the loader's own "Formato fora dos Padrões!" message.
 std::string formatError(const Error& error);
 
+// Appends the type-00 records of `bytes` placed from `start` on: records
+// of `recordSize` bytes (the last holds the remainder), upper-case digits,
+// each ending in `lineEnd`. Addresses wrap within 64 KB. Throws
+// std::invalid_argument unless 1 <= recordSize <= 255.
+void appendDataRecords(std::string& out, uint16_t start, std::span<const uint8_t> bytes,
+                       int recordSize, std::string_view lineEnd);
+
 // Intel HEX text of `bytes` placed from `start` on: type-00 records of
 // `recordSize` bytes (the last holds the remainder), upper-case digits, each
 // ending in CR LF, then ":00000001FF" with no line break. Addresses wrap
