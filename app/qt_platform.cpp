@@ -126,16 +126,25 @@ int QtPlatform::message(const MessageRequest& request) {
     return request.escapeButton;
 }
 
-std::optional<QString> QtPlatform::openFile(const FileRequest& request) {
-    QFileDialog dialog(parent_, request.caption, request.directory);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    const QStringList filters = qtNameFilters(request.filter);
+namespace {
+// Filters, the filter chosen at start and the proposed name of a request;
+// returns the filters as the dialog lists them.
+QStringList prepareFileDialog(QFileDialog& dialog, const FileRequest& request) {
+    const QStringList filters = QtPlatform::qtNameFilters(request.filter);
     dialog.setNameFilters(filters);
     if (request.filterIndex >= 1 && request.filterIndex <= filters.size()) {
         dialog.selectNameFilter(filters[request.filterIndex - 1]);
     }
     if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+    return filters;
+}
+}  // namespace
+
+std::optional<QString> QtPlatform::openFile(const FileRequest& request) {
+    QFileDialog dialog(parent_, request.caption, request.directory);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    prepareFileDialog(dialog, request);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().front();
 }
@@ -144,12 +153,7 @@ std::optional<SaveChoice> QtPlatform::saveFile(const FileRequest& request) {
     QFileDialog dialog(parent_, request.caption, request.directory);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    const QStringList filters = qtNameFilters(request.filter);
-    dialog.setNameFilters(filters);
-    if (request.filterIndex >= 1 && request.filterIndex <= filters.size()) {
-        dialog.selectNameFilter(filters[request.filterIndex - 1]);
-    }
-    if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+    const QStringList filters = prepareFileDialog(dialog, request);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const int index = int(filters.indexOf(dialog.selectedNameFilter()));
     return SaveChoice{dialog.selectedFiles().front(), index < 0 ? 1 : index + 1};
