@@ -1,10 +1,10 @@
-#include "conf_serial.h"
+#include "app/conf_serial.h"
 
 #include <QLabel>
 #include <QPushButton>
 
-#include "vcl_radio_group.h"
-#include "vcl_style.h"
+#include "controls/vcl_radio_group.h"
+#include "controls/vcl_style.h"
 
 namespace ktx::app {
 

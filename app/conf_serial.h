@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "com_port.h"
+#include "link/com_port.h"
 
 class QLabel;
 class QPushButton;

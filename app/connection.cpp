@@ -1,20 +1,20 @@
-#include "connection.h"
+#include "app/connection.h"
 
 #include <QAction>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
 
-#include "captions.h"
-#include "conect.h"
-#include "execution.h"
-#include "menus.h"
-#include "platform.h"
-#include "program_view.h"
-#include "ram_views.h"
-#include "register_panel.h"
-#include "state_reader.h"
-#include "tela_inicial.h"
+#include "app/captions.h"
+#include "app/execution.h"
+#include "app/menus.h"
+#include "app/platform.h"
+#include "app/tela_inicial.h"
+#include "link/ui/conect.h"
+#include "views/program_view.h"
+#include "views/ram_views.h"
+#include "views/register_panel.h"
+#include "views/state_reader.h"
 
 namespace ktx::app {
 

@@ -1,17 +1,17 @@
-#include "control_arrays.h"
+#include "app/control_arrays.h"
 
 #include <QFontMetrics>
 #include <QScrollBar>
 
-#include "edit_byte_vn.h"
-#include "edit_word_vn.h"
-#include "label_vn.h"
-#include "program_view.h"
-#include "ram_views.h"
-#include "register_panel.h"
-#include "vcl_label.h"
-#include "vcl_panel.h"
-#include "vcl_style.h"
+#include "controls/edit_byte_vn.h"
+#include "controls/edit_word_vn.h"
+#include "controls/label_vn.h"
+#include "controls/vcl_label.h"
+#include "controls/vcl_panel.h"
+#include "controls/vcl_style.h"
+#include "views/program_view.h"
+#include "views/ram_views.h"
+#include "views/register_panel.h"
 
 namespace ktx::app {
 

@@ -1,4 +1,4 @@
-#include "editor_commands.h"
+#include "app/editor_commands.h"
 
 namespace ktx::app {
 

@@ -1,7 +1,7 @@
-#include "execution.h"
+#include "app/execution.h"
 
-#include "program_view.h"
-#include "tela_inicial.h"
+#include "app/tela_inicial.h"
+#include "views/program_view.h"
 
 namespace ktx::app {
 

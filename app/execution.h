@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "breakpoints.h"
+#include "link/breakpoints.h"
 
 namespace ktx::app {
 

@@ -1,4 +1,4 @@
-#include "help_file.h"
+#include "app/help_file.h"
 
 #include <QStringList>
 

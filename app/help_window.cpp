@@ -1,11 +1,11 @@
-#include "help_window.h"
+#include "app/help_window.h"
 
 #include <QFile>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QTextBrowser>
 
-#include "vcl_style.h"
+#include "controls/vcl_style.h"
 
 namespace ktx::app {
 

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "help_file.h"
+#include "app/help_file.h"
 
 class QListWidget;
 class QTextBrowser;

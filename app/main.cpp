@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
-#include "port_factory.h"
-#include "qt_platform.h"
-#include "splash.h"
-#include "tela_inicial.h"
-#include "virtual_kit.h"
-#include "virtual_kit_window.h"
+#include "app/options.h"
+#include "app/port_factory.h"
+#include "app/qt_platform.h"
+#include "app/splash.h"
+#include "app/tela_inicial.h"
+#include "kit/virtual_kit.h"
+#include "kit/window/virtual_kit_window.h"
 
 #ifndef KTX_DATA_DIR
 #define KTX_DATA_DIR ""

@@ -1,4 +1,4 @@
-#include "memory_tools.h"
+#include "app/memory_tools.h"
 
 namespace ktx::app {
 

@@ -1,4 +1,4 @@
-#include "menus.h"
+#include "app/menus.h"
 
 #include <QMainWindow>
 #include <QMenu>
@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "captions.h"
+#include "app/captions.h"
 
 namespace ktx::app {
 

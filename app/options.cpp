@@ -1,10 +1,10 @@
-#include "options.h"
+#include "app/options.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 
-#include "com_port.h"
+#include "link/com_port.h"
 
 namespace ktx::app {
 

@@ -1,10 +1,10 @@
-#include "pictures.h"
+#include "app/pictures.h"
 
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
-#include "vcl_style.h"
+#include "controls/vcl_style.h"
 
 namespace ktx::app {
 

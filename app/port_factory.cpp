@@ -1,6 +1,6 @@
-#include "port_factory.h"
+#include "app/port_factory.h"
 
-#include "qt_serial_port.h"
+#include "link/qt_serial_port.h"
 
 namespace ktx::app {
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "com_port.h"
-#include "port_map.h"
+#include "link/com_port.h"
+#include "link/port_map.h"
 
 namespace ktx::app {
 

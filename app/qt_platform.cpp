@@ -1,4 +1,4 @@
-#include "qt_platform.h"
+#include "app/qt_platform.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -14,7 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 
-#include "help_window.h"
+#include "app/help_window.h"
 
 namespace ktx::app {
 

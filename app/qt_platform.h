@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "platform.h"
+#include "app/platform.h"
 
 class QPrinter;
 class QWidget;

@@ -1,15 +1,15 @@
-#include "router.h"
+#include "app/router.h"
 
 #include <QAction>
 
-#include "captions.h"
-#include "connection.h"
-#include "editor_commands.h"
-#include "execution.h"
-#include "memory_tools.h"
-#include "platform.h"
-#include "shell_commands.h"
-#include "transfer_commands.h"
+#include "app/captions.h"
+#include "app/connection.h"
+#include "app/editor_commands.h"
+#include "app/execution.h"
+#include "app/memory_tools.h"
+#include "app/platform.h"
+#include "app/shell_commands.h"
+#include "app/transfer_commands.h"
 
 namespace ktx::app {
 

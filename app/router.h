@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "shared_state.h"
+#include "link/shared_state.h"
 
 class QAction;
 

@@ -1,10 +1,10 @@
-#include "shell_commands.h"
+#include "app/shell_commands.h"
 
-#include "conf_serial.h"
-#include "help_file.h"
-#include "platform.h"
-#include "sobre.h"
-#include "tela_inicial.h"
+#include "app/conf_serial.h"
+#include "app/help_file.h"
+#include "app/platform.h"
+#include "app/sobre.h"
+#include "app/tela_inicial.h"
 
 namespace ktx::app {
 

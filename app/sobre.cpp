@@ -1,11 +1,11 @@
-#include "sobre.h"
+#include "app/sobre.h"
 
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 
-#include "pictures.h"
-#include "vcl_style.h"
+#include "app/pictures.h"
+#include "controls/vcl_style.h"
 
 namespace ktx::app {
 

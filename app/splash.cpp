@@ -1,4 +1,4 @@
-#include "splash.h"
+#include "app/splash.h"
 
 #include <QEventLoop>
 #include <QLabel>
@@ -6,9 +6,9 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "pictures.h"
-#include "vcl_panel.h"
-#include "vcl_style.h"
+#include "app/pictures.h"
+#include "controls/vcl_panel.h"
+#include "controls/vcl_style.h"
 
 namespace ktx::app {
 

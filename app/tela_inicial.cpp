@@ -1,4 +1,4 @@
-#include "tela_inicial.h"
+#include "app/tela_inicial.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -10,22 +10,22 @@
 #include <QStatusBar>
 #include <QTimer>
 
-#include "captions.h"
-#include "connection.h"
-#include "control_arrays.h"
-#include "editor_commands.h"
-#include "execution.h"
-#include "memory_tools.h"
-#include "platform.h"
-#include "program_view.h"
-#include "ram_views.h"
-#include "register_panel.h"
-#include "router.h"
-#include "shell_commands.h"
-#include "state_reader.h"
-#include "transfer_commands.h"
-#include "vcl_panel.h"
-#include "vcl_style.h"
+#include "app/captions.h"
+#include "app/connection.h"
+#include "app/control_arrays.h"
+#include "app/editor_commands.h"
+#include "app/execution.h"
+#include "app/memory_tools.h"
+#include "app/platform.h"
+#include "app/router.h"
+#include "app/shell_commands.h"
+#include "app/transfer_commands.h"
+#include "controls/vcl_panel.h"
+#include "controls/vcl_style.h"
+#include "views/program_view.h"
+#include "views/ram_views.h"
+#include "views/register_panel.h"
+#include "views/state_reader.h"
 
 namespace ktx::app {
 

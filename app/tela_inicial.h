@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "com_port.h"
-#include "kit_commands.h"
-#include "link.h"
-#include "menus.h"
-#include "shared_state.h"
+#include "app/menus.h"
+#include "link/com_port.h"
+#include "link/kit_commands.h"
+#include "link/link.h"
+#include "link/shared_state.h"
 
 class QDialog;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "test_platform.h"
+#include "app/test_platform.h"
 
 namespace ktx::app {
 

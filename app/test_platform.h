@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform.h"
+#include "app/platform.h"
 
 namespace ktx::app {
 

@@ -1,4 +1,4 @@
-#include "transfer_commands.h"
+#include "app/transfer_commands.h"
 
 namespace ktx::app {
 

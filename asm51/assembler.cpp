@@ -1,4 +1,4 @@
-#include "assembler.h"
+#include "asm51/assembler.h"
 
 #include <algorithm>
 #include <cctype>

@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "asm51.h"
-#include "isa51.h"
-#include "lexer.h"
+#include "asm51/asm51.h"
+#include "asm51/lexer.h"
+#include "isa51/isa51.h"
 
 namespace ktx::asm51::detail {
 

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "asm51.h"
-#include "assembler.h"
+#include "asm51/asm51.h"
+#include "asm51/assembler.h"
 
 namespace ktx::asm51 {
 

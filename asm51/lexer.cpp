@@ -1,4 +1,4 @@
-#include "lexer.h"
+#include "asm51/lexer.h"
 
 namespace ktx::asm51::detail {
 

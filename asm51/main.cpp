@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "asm51.h"
+#include "asm51/asm51.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <unistd.h>

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "assembler.h"
-#include "hex.h"
+#include "asm51/assembler.h"
+#include "transfer/hex.h"
 
 namespace ktx::asm51 {
 

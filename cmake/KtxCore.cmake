@@ -5,7 +5,9 @@
 #   ktx_core_library(target)     marks a target as core
 #   ktx_check_core_libraries()   fails the configure step when a core target
 #                                reaches Qt6::Widgets or Qt6::Gui, directly or
-#                                through another target of this project
+#                                through another target of this project, or
+#                                when a source of a core target includes a
+#                                header of a target that is not core
 
 function(ktx_core_library target)
   set_property(GLOBAL APPEND PROPERTY KTX_CORE_TARGETS ${target})
@@ -37,8 +39,65 @@ function(_ktx_collect_links target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
+# Every library and program target defined under `dir`.
+function(_ktx_targets_under dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _ktx_targets_under(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# The sources of `target` as paths relative to the project root.
+function(_ktx_sources target out)
+  get_target_property(dir ${target} SOURCE_DIR)
+  get_target_property(sources ${target} SOURCES)
+  set(paths "")
+  foreach(src IN LISTS sources)
+    if(src MATCHES "^\\$<")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE abs)
+    cmake_path(RELATIVE_PATH abs BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE rel)
+    list(APPEND paths ${rel})
+  endforeach()
+  set(${out} ${paths} PARENT_SCOPE)
+endfunction()
+
 function(ktx_check_core_libraries)
   get_property(targets GLOBAL PROPERTY KTX_CORE_TARGETS)
+
+  # Headers of the targets outside the core: a core source must not name one.
+  _ktx_targets_under(${PROJECT_SOURCE_DIR} all)
+  set(outside "")
+  foreach(t IN LISTS all)
+    get_target_property(type ${t} TYPE)
+    if(t IN_LIST targets OR type STREQUAL "UTILITY" OR type STREQUAL "INTERFACE_LIBRARY")
+      continue()
+    endif()
+    _ktx_sources(${t} srcs)
+    foreach(src IN LISTS srcs)
+      if(src MATCHES "\\.h$")
+        list(APPEND outside ${src})
+      endif()
+    endforeach()
+  endforeach()
+  foreach(t IN LISTS targets)
+    _ktx_sources(${t} srcs)
+    foreach(src IN LISTS srcs)
+      file(STRINGS ${PROJECT_SOURCE_DIR}/${src} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+      foreach(line IN LISTS includes)
+        string(REGEX REPLACE ".*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+        if(header IN_LIST outside)
+          message(FATAL_ERROR "core library ${t}: ${src} includes ${header}, "
+                              "a header of the windows")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+
   foreach(t IN LISTS targets)
     set(reached "")
     _ktx_collect_links(${t} reached)

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "vcl_edit.h"
+#include "controls/vcl_edit.h"
 
 namespace ktx::controls {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "vcl_label.h"
+#include "controls/vcl_label.h"
 
 namespace ktx::controls {
 

@@ -1,4 +1,4 @@
-#include "vcl_edit.h"
+#include "controls/vcl_edit.h"
 
 #include <QKeyEvent>
 

@@ -1,4 +1,4 @@
-#include "vcl_label.h"
+#include "controls/vcl_label.h"
 
 #include <QMetaMethod>
 #include <QMouseEvent>

@@ -1,9 +1,9 @@
-#include "vcl_panel.h"
+#include "controls/vcl_panel.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "vcl_style.h"
+#include "controls/vcl_style.h"
 
 namespace ktx::controls {
 

@@ -1,4 +1,4 @@
-#include "vcl_radio_group.h"
+#include "controls/vcl_radio_group.h"
 
 #include <QRadioButton>
 

@@ -1,4 +1,4 @@
-#include "vcl_style.h"
+#include "controls/vcl_style.h"
 
 #include <QPalette>
 #include <QWidget>

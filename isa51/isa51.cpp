@@ -1,4 +1,4 @@
-#include "isa51.h"
+#include "isa51/isa51.h"
 
 namespace ktx::isa {
 

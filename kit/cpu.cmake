@@ -2,6 +2,5 @@
 add_library(ktx_cpu8051 STATIC
   ${CMAKE_CURRENT_LIST_DIR}/cpu8051.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cpu8051.h)
-target_include_directories(ktx_cpu8051 PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(ktx_cpu8051 PUBLIC ktx_isa)
 ktx_core_library(ktx_cpu8051)

@@ -1,9 +1,9 @@
-#include "cpu8051.h"
+#include "kit/cpu8051.h"
 
 #include <algorithm>
 #include <bit>
 
-#include "isa51.h"
+#include "isa51/isa51.h"
 
 namespace ktx::kit {
 

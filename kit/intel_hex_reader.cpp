@@ -1,4 +1,4 @@
-#include "intel_hex_reader.h"
+#include "kit/intel_hex_reader.h"
 
 #include <cstdio>
 #include <vector>

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "cpu8051.h"
+#include "kit/cpu8051.h"
 
 namespace ktx::kit {
 

@@ -1,14 +1,14 @@
-#include "kit51_runner.h"
+#include "kit/kit51_runner.h"
 
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <optional>
 
-#include "intel_hex_reader.h"
-#include "isa51.h"
-#include "program_run.h"
-#include "virtual_kit.h"
+#include "isa51/isa51.h"
+#include "kit/intel_hex_reader.h"
+#include "kit/program_run.h"
+#include "kit/virtual_kit.h"
 
 namespace ktx::kit {
 

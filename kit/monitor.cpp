@@ -1,8 +1,8 @@
-#include "monitor.h"
+#include "kit/monitor.h"
 
 #include <utility>
 
-#include "isa51.h"
+#include "isa51/isa51.h"
 
 namespace ktx::kit {
 

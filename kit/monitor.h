@@ -45,9 +45,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "cpu8051.h"
-#include "monitor_task.h"
-#include "program_run.h"
+#include "kit/cpu8051.h"
+#include "kit/monitor_task.h"
+#include "kit/program_run.h"
 
 namespace ktx::kit {
 

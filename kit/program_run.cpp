@@ -1,4 +1,4 @@
-#include "program_run.h"
+#include "kit/program_run.h"
 
 namespace ktx::kit {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "cpu8051.h"
+#include "kit/cpu8051.h"
 
 namespace ktx::kit {
 

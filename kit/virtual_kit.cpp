@@ -1,4 +1,4 @@
-#include "virtual_kit.h"
+#include "kit/virtual_kit.h"
 
 #include <algorithm>
 #include <utility>

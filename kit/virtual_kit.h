@@ -20,9 +20,9 @@
 #include <functional>
 #include <vector>
 
-#include "cpu8051.h"
-#include "monitor.h"
-#include "serial_port.h"
+#include "kit/cpu8051.h"
+#include "kit/monitor.h"
+#include "link/serial_port.h"
 
 namespace ktx::kit {
 

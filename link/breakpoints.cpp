@@ -1,4 +1,4 @@
-#include "breakpoints.h"
+#include "link/breakpoints.h"
 
 #include <cstddef>
 

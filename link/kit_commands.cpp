@@ -1,4 +1,4 @@
-#include "kit_commands.h"
+#include "link/kit_commands.h"
 
 namespace ktx::link {
 

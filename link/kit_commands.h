@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "decoder.h"
-#include "link.h"
+#include "isa51/decoder/decoder.h"
+#include "link/link.h"
 
 namespace ktx::link {
 

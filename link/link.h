@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "serial_port.h"
-#include "shared_state.h"
+#include "link/serial_port.h"
+#include "link/shared_state.h"
 
 namespace ktx::link {
 

@@ -6,7 +6,7 @@
 #include <QSerialPort>
 #include <string>
 
-#include "serial_port.h"
+#include "link/serial_port.h"
 
 namespace ktx::link {
 

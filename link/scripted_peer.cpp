@@ -1,4 +1,4 @@
-#include "scripted_peer.h"
+#include "link/scripted_peer.h"
 
 #include <cstdio>
 

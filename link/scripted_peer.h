@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "serial_port.h"
+#include "link/serial_port.h"
 
 namespace ktx::link {
 

@@ -3,5 +3,4 @@
 add_library(ktx_hex STATIC
   ${CMAKE_CURRENT_LIST_DIR}/hex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hex.h)
-target_include_directories(ktx_hex PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 ktx_core_library(ktx_hex)

@@ -1,4 +1,4 @@
-#include "hex.h"
+#include "transfer/hex.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "program_memo.h"
+#include "views/program_memo.h"
 
 #include <QKeyEvent>
 #include <QTextBlock>

@@ -1,16 +1,16 @@
-#include "program_view.h"
+#include "views/program_view.h"
 
 #include <QScrollBar>
 #include <QStringList>
 
-#include "edit_byte_vn.h"
-#include "platform.h"
-#include "program_memo.h"
-#include "register_panel.h"
-#include "vcl_label.h"
-#include "vcl_panel.h"
-#include "vcl_style.h"
-#include "view_sink.h"
+#include "app/platform.h"
+#include "controls/edit_byte_vn.h"
+#include "controls/vcl_label.h"
+#include "controls/vcl_panel.h"
+#include "controls/vcl_style.h"
+#include "views/program_memo.h"
+#include "views/register_panel.h"
+#include "views/view_sink.h"
 
 namespace ktx::views {
 

@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "breakpoints.h"
-#include "decoder.h"
-#include "view_common.h"
+#include "isa51/decoder/decoder.h"
+#include "link/breakpoints.h"
+#include "views/view_common.h"
 
 class QScrollBar;
 

@@ -1,13 +1,13 @@
-#include "ram_views.h"
+#include "views/ram_views.h"
 
 #include <QScrollBar>
 
-#include "edit_byte_vn.h"
-#include "edit_word_vn.h"
-#include "vcl_label.h"
-#include "vcl_panel.h"
-#include "vcl_style.h"
-#include "view_sink.h"
+#include "controls/edit_byte_vn.h"
+#include "controls/edit_word_vn.h"
+#include "controls/vcl_label.h"
+#include "controls/vcl_panel.h"
+#include "controls/vcl_style.h"
+#include "views/view_sink.h"
 
 namespace ktx::views {
 

@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-#include "view_common.h"
+#include "views/view_common.h"
 
 class QScrollBar;
 

@@ -1,14 +1,14 @@
-#include "register_panel.h"
+#include "views/register_panel.h"
 
 #include <QScrollBar>
 #include <algorithm>
 
-#include "edit_byte_vn.h"
-#include "label_vn.h"
-#include "ram_views.h"
-#include "vcl_label.h"
-#include "vcl_panel.h"
-#include "vcl_style.h"
+#include "controls/edit_byte_vn.h"
+#include "controls/label_vn.h"
+#include "controls/vcl_label.h"
+#include "controls/vcl_panel.h"
+#include "controls/vcl_style.h"
+#include "views/ram_views.h"
 
 namespace ktx::views {
 

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "kit_commands.h"
-#include "view_common.h"
+#include "link/kit_commands.h"
+#include "views/view_common.h"
 
 class QScrollBar;
 

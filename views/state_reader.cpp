@@ -1,10 +1,10 @@
-#include "state_reader.h"
+#include "views/state_reader.h"
 
-#include "vcl_label.h"
+#include "controls/vcl_label.h"
 
-#include "program_view.h"
-#include "ram_views.h"
-#include "register_panel.h"
+#include "views/program_view.h"
+#include "views/ram_views.h"
+#include "views/register_panel.h"
 
 namespace ktx::views {
 

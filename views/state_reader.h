@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <string>
 
-#include "kit_commands.h"
-#include "view_common.h"
-#include "view_sink.h"
+#include "link/kit_commands.h"
+#include "views/view_common.h"
+#include "views/view_sink.h"
 
 namespace ktx::views {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "kit_commands.h"
-#include "shared_state.h"
+#include "link/kit_commands.h"
+#include "link/shared_state.h"
 
 namespace ktx::app {
 class Platform;

@@ -1,8 +1,8 @@
-#include "view_sink.h"
+#include "views/view_sink.h"
 
-#include "program_view.h"
-#include "ram_views.h"
-#include "register_panel.h"
+#include "views/program_view.h"
+#include "views/ram_views.h"
+#include "views/register_panel.h"
 
 namespace ktx::views {
 

@@ -4,7 +4,7 @@
 // blocks.
 #pragma once
 
-#include "kit_commands.h"
+#include "link/kit_commands.h"
 
 namespace ktx::views {
 

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "asm51.h"
-#include "dual_source.h"
+#include "asm51/asm51.h"
+#include "tests/asm51/dual_source.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "virtual_kit_window.h"
+#include "kit/window/virtual_kit_window.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "virtual_kit.h"
+#include "kit/virtual_kit.h"
 
 namespace ktx::kit {
 

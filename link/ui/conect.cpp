@@ -1,11 +1,11 @@
-#include "conect.h"
+#include "link/ui/conect.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QCloseEvent>
 #include <QShowEvent>
 
-#include "vcl_style.h"
+#include "controls/vcl_style.h"
 
 namespace ktx::link {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "menus.h"
-#include "serial_port.h"
-#include "tela_inicial.h"
-#include "test_platform.h"
+#include "app/menus.h"
+#include "app/tela_inicial.h"
+#include "app/test_platform.h"
+#include "link/serial_port.h"
 
 namespace ktx::app::testing {
 

@@ -7,17 +7,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "captions.h"
-#include "conf_serial.h"
-#include "execution.h"
-#include "help_file.h"
-#include "help_window.h"
-#include "qt_platform.h"
-#include "shell_commands.h"
-#include "shell_fixture.h"
-#include "sobre.h"
-#include "vcl_panel.h"
-#include "vcl_radio_group.h"
+#include "app/captions.h"
+#include "app/conf_serial.h"
+#include "app/execution.h"
+#include "app/help_file.h"
+#include "app/help_window.h"
+#include "app/qt_platform.h"
+#include "app/shell_commands.h"
+#include "app/sobre.h"
+#include "controls/vcl_panel.h"
+#include "controls/vcl_radio_group.h"
+#include "tests/app/shell_fixture.h"
 
 using namespace ktx::app;
 using namespace ktx::app::testing;

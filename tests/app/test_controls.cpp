@@ -3,12 +3,12 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 
-#include "edit_byte_vn.h"
-#include "label_vn.h"
-#include "shell_fixture.h"
-#include "vcl_panel.h"
-#include "vcl_radio_group.h"
-#include "vcl_style.h"
+#include "controls/edit_byte_vn.h"
+#include "controls/label_vn.h"
+#include "controls/vcl_panel.h"
+#include "controls/vcl_radio_group.h"
+#include "controls/vcl_style.h"
+#include "tests/app/shell_fixture.h"
 
 using namespace ktx::controls;
 using ktx::app::testing::application;

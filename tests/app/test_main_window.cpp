@@ -5,17 +5,17 @@
 #include <QStatusBar>
 #include <QTimer>
 
-#include "edit_byte_vn.h"
-#include "edit_word_vn.h"
-#include "execution.h"
-#include "label_vn.h"
-#include "program_view.h"
-#include "ram_views.h"
-#include "register_panel.h"
-#include "shell_fixture.h"
-#include "vcl_label.h"
-#include "vcl_panel.h"
-#include "vcl_style.h"
+#include "app/execution.h"
+#include "controls/edit_byte_vn.h"
+#include "controls/edit_word_vn.h"
+#include "controls/label_vn.h"
+#include "controls/vcl_label.h"
+#include "controls/vcl_panel.h"
+#include "controls/vcl_style.h"
+#include "tests/app/shell_fixture.h"
+#include "views/program_view.h"
+#include "views/ram_views.h"
+#include "views/register_panel.h"
 
 using namespace ktx::app;
 using namespace ktx::app::testing;

@@ -2,14 +2,14 @@
 #include <QMenu>
 #include <QPointer>
 
-#include "connection.h"
-#include "editor_commands.h"
-#include "execution.h"
-#include "memory_tools.h"
-#include "router.h"
-#include "shell_commands.h"
-#include "shell_fixture.h"
-#include "transfer_commands.h"
+#include "app/connection.h"
+#include "app/editor_commands.h"
+#include "app/execution.h"
+#include "app/memory_tools.h"
+#include "app/router.h"
+#include "app/shell_commands.h"
+#include "app/transfer_commands.h"
+#include "tests/app/shell_fixture.h"
 
 using namespace ktx::app;
 using namespace ktx::app::testing;

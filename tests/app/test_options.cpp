@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "com_port.h"
-#include "options.h"
+#include "app/options.h"
+#include "link/com_port.h"
 
 using namespace ktx::app;
 

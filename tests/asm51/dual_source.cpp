@@ -1,8 +1,8 @@
-#include "dual_source.h"
+#include "tests/asm51/dual_source.h"
 
 #include <cctype>
 
-#include "isa51.h"
+#include "isa51/isa51.h"
 
 namespace ktx::asm51::testing {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "asm51.h"
+#include "asm51/asm51.h"
 
 namespace ktx::asm51::testing {
 

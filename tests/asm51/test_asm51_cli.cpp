@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "helpers.h"
+#include "tests/asm51/helpers.h"
 
 namespace ktx::asm51::testing {
 namespace {

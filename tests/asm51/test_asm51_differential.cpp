@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "dual_source.h"
-#include "helpers.h"
-#include "isa51.h"
+#include "isa51/isa51.h"
+#include "tests/asm51/dual_source.h"
+#include "tests/asm51/helpers.h"
 
 namespace ktx::asm51::testing {
 namespace {

@@ -2,7 +2,7 @@
 // a listing whose banner and extract agree with that count.
 #include <gtest/gtest.h>
 
-#include "helpers.h"
+#include "tests/asm51/helpers.h"
 
 namespace ktx::asm51::testing {
 namespace {

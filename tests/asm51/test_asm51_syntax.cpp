@@ -2,8 +2,9 @@
 // mistake earns, one table row per case.
 #include <gtest/gtest.h>
 
-#include "helpers.h"
-#include "isa51.h"
+#include "isa51/isa51.h"
+#include "tests/asm51/helpers.h"
+#include "tests/common/test_names.h"
 
 namespace ktx::asm51::testing {
 namespace {
@@ -13,7 +14,14 @@ struct BytesCase {
     const char* expected;  // codeText() of the result
 };
 
+void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.source; }
+
 class Bytes : public ::testing::TestWithParam<BytesCase> {};
+
+// Each case is named by its source.
+ktx::testing::NameBy<BytesCase> bytesName() {
+    return {[](const BytesCase& c) { return std::string(c.source); }};
+}
 
 TEST_P(Bytes, AssembleTo) {
     const BytesCase& c = GetParam();
@@ -31,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BytesCase{"MOV A,#'A'", "74 41"}, BytesCase{"MOV A,#''''", "74 27"},
                       BytesCase{"MOV DPTR,#'AB'", "90 41 42"}, BytesCase{"MOV A,#-1", "74 FF"},
                       BytesCase{"MOV A,#-256", "74 00"},
-                      BytesCase{"MOV DPTR,#0FFFFH", "90 FF FF"}));
+                      BytesCase{"MOV DPTR,#0FFFFH", "90 FF FF"}),
+    bytesName());
 
 INSTANTIATE_TEST_SUITE_P(
     Expressions, Bytes,
@@ -49,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"MOV A,#3 LT 2", "74 00"}, BytesCase{"MOV A,#LOW(3 <> 2)", "74 FF"},
         BytesCase{"MOV A,#((((((7))))))", "74 07"}, BytesCase{"SJMP $", "80 FE"},
         BytesCase{"NOP\n DJNZ R0,$-1", "00 D8 FD"},
-        BytesCase{" ORG 100H\n MOV DPTR,#$", "0100: 90 01 00"}));
+        BytesCase{" ORG 100H\n MOV DPTR,#$", "0100: 90 01 00"}),
+    bytesName());
 
 INSTANTIATE_TEST_SUITE_P(
     Bits, Bytes,
@@ -64,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BytesCase{"$MOD51\n MOV C,PSW.7\n MOV CY,C", "A2 D7 92 D7"},
                       BytesCase{"FLAG BIT 21H.2\n SETB FLAG", "D2 0A"},
                       BytesCase{"FLAGS DATA 22H\n SETB FLAGS.3\n JBC FLAGS.4,$", "D2 13 10 14 FD"},
-                      BytesCase{"LED BIT 90H\n CPL LED", "B2 90"}));
+                      BytesCase{"LED BIT 90H\n CPL LED", "B2 90"}),
+    bytesName());
 
 INSTANTIATE_TEST_SUITE_P(
     GenericJumps, Bytes,
@@ -102,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "D2 0B C2 09"},
         BytesCase{" XSEG AT 8000H\nBUF: DS 10\nEND2: DS 1\n CSEG\n MOV DPTR,#END2", "90 80 0A"},
         BytesCase{"START: ORG 20H\n SJMP START", "0020: 80 FE"},
-        BytesCase{"loop: nop\n sjmp LOOP\n Sjmp Loop", "00 80 FD 80 FB"}));
+        BytesCase{"loop: nop\n sjmp LOOP\n Sjmp Loop", "00 80 FD 80 FB"}),
+    bytesName());
 
 INSTANTIATE_TEST_SUITE_P(
     OperandForms, Bytes,
@@ -116,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "43 30 05 62 30 53 30 0F"},
                       BytesCase{" MUL AB\n DIV AB\n INC DPTR\n XCHD A,@R0", "A4 84 A3 D6"},
                       BytesCase{"  acall 7FFH\n lcall 1234H", "F1 FF 12 12 34"},
-                      BytesCase{"\tMOV\tA , # 12H\t; comment", "74 12"}));
+                      BytesCase{"\tMOV\tA , # 12H\t; comment", "74 12"}),
+    bytesName());
 
 // Every generic JMP and CALL must reach its label whatever the distances,
 // and the forms chosen must be the shortest that fit once addresses settle.
@@ -185,7 +198,14 @@ struct ErrorCase {
     const char* message;  // a part of its message
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.source; }
+
 class Errors : public ::testing::TestWithParam<ErrorCase> {};
+
+// Each case is named by its source.
+ktx::testing::NameBy<ErrorCase> errorName() {
+    return {[](const ErrorCase& c) { return std::string(c.source); }};
+}
 
 TEST_P(Errors, ReportOneErrorOnItsLine) {
     const ErrorCase& c = GetParam();
@@ -263,7 +283,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{" MOV A,#1 ~ 2", 1, "invalid character '~'"},
         ErrorCase{" MOV A,#1\x01", 1, "invalid character byte 01H"},
         ErrorCase{" MOV A,#X\nX SET 1", 1, "used before it is set"},
-        ErrorCase{" NOP\n END junk", 2, "nothing may follow END"}));
+        ErrorCase{" NOP\n END junk", 2, "nothing may follow END"}),
+    errorName());
 
 TEST(Errors, MissingEndIsReportedAtTheLastLine) {
     Result r = assembleText(" NOP\n NOP\n");

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "cpu8051.h"
+#include "kit/cpu8051.h"
 
 namespace ktx::kit::testing {
 

@@ -1,4 +1,4 @@
-#include "s51_runner.h"
+#include "tests/cpu8051/s51_runner.h"
 
 #include <unistd.h>
 

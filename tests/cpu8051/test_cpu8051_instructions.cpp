@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "cpu8051.h"
-#include "cpu_state.h"
-#include "isa51.h"
+#include "isa51/isa51.h"
+#include "kit/cpu8051.h"
+#include "tests/cpu8051/cpu_state.h"
 
 namespace ktx::kit {
 namespace {

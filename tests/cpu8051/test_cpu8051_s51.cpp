@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "cpu8051.h"
-#include "isa51.h"
-#include "s51_runner.h"
+#include "isa51/isa51.h"
+#include "kit/cpu8051.h"
+#include "tests/cpu8051/s51_runner.h"
 
 namespace ktx::kit {
 namespace {

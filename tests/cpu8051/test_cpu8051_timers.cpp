@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "cpu8051.h"
-#include "cpu_state.h"
+#include "kit/cpu8051.h"
+#include "tests/cpu8051/cpu_state.h"
 
 namespace ktx::kit {
 namespace {

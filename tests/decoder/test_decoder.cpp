@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "decoder.h"
-#include "isa51.h"
+#include "isa51/decoder/decoder.h"
+#include "isa51/isa51.h"
 
 using namespace ktx::decoder;
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "asm51.h"
-#include "decoder.h"
-#include "isa51.h"
+#include "asm51/asm51.h"
+#include "isa51/decoder/decoder.h"
+#include "isa51/isa51.h"
 
 namespace {
 

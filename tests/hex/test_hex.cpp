@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "hex.h"
+#include "transfer/hex.h"
 
 using namespace ktx::hex;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "isa51.h"
+#include "isa51/isa51.h"
 
 using namespace ktx::isa;
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "link.h"
-#include "virtual_kit.h"
+#include "kit/virtual_kit.h"
+#include "link/link.h"
 
 namespace ktx::kit::test_support {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "intel_hex_reader.h"
+#include "kit/intel_hex_reader.h"
 
 namespace {
 

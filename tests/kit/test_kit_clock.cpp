@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "virtual_kit.h"
+#include "kit/virtual_kit.h"
 
 namespace {
 

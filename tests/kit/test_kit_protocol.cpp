@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kit_host.h"
+#include "tests/kit/kit_host.h"
 
 using ktx::kit::Cpu8051;
 using ktx::kit::KitMode;
@@ -484,7 +484,7 @@ const std::vector<Exchange>& exchanges() {
     return all;
 }
 
-TEST_P(KitExchange, IsAnsweredByteForByteAndLeavesTheKitInStep) {
+TEST_P(KitExchange, AnswersByteForByteInStep) {
     KitHost h;
     ASSERT_EQ(h.connect(), 'P');
     GetParam().play(h);

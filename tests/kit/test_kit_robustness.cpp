@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "kit_host.h"
+#include "tests/kit/kit_host.h"
 
 using ktx::kit::Cpu8051;
 using ktx::kit::KitClock;

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "kit_commands.h"
-#include "kit_host.h"
+#include "link/kit_commands.h"
+#include "tests/kit/kit_host.h"
 
 using ktx::kit::test_support::KitHost;
 using ktx::link::CellWrite;

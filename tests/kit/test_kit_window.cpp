@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "virtual_kit.h"
-#include "virtual_kit_window.h"
+#include "kit/virtual_kit.h"
+#include "kit/window/virtual_kit_window.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "link.h"
+#include "link/link.h"
 
 namespace ktx::link::test_support {
 

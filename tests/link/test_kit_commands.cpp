@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "kit_commands.h"
-#include "link_test_host.h"
-#include "scripted_peer.h"
+#include "link/kit_commands.h"
+#include "link/scripted_peer.h"
+#include "tests/link/link_test_host.h"
 
 using namespace ktx::link;
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "link.h"
-#include "link_test_host.h"
-#include "scripted_peer.h"
+#include "link/link.h"
+#include "link/scripted_peer.h"
+#include "tests/link/link_test_host.h"
 
 using namespace ktx::link;
 using Ev = ScriptedPeer::Event;

@@ -4,9 +4,9 @@
 
 #include <QCoreApplication>
 
-#include "link_test_host.h"
-#include "link.h"
-#include "qt_serial_port.h"
+#include "link/link.h"
+#include "link/qt_serial_port.h"
+#include "tests/link/link_test_host.h"
 
 using namespace ktx::link;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "breakpoints.h"
+#include "link/breakpoints.h"
 
 using ktx::link::BreakPointChange;
 using ktx::link::BreakPoints;

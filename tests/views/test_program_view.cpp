@@ -4,12 +4,12 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 
-#include "edit_byte_vn.h"
-#include "execution.h"
-#include "vcl_label.h"
-#include "vcl_panel.h"
-#include "vcl_style.h"
-#include "views_fixture.h"
+#include "app/execution.h"
+#include "controls/edit_byte_vn.h"
+#include "controls/vcl_label.h"
+#include "controls/vcl_panel.h"
+#include "controls/vcl_style.h"
+#include "tests/views/views_fixture.h"
 
 namespace ktx::views::testing {
 namespace {

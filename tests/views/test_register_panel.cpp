@@ -3,9 +3,9 @@
 // come from, and the RAM and stack exchanges whose close is not answered by 'n'.
 #include <QScrollBar>
 
-#include "edit_byte_vn.h"
-#include "vcl_label.h"
-#include "views_fixture.h"
+#include "controls/edit_byte_vn.h"
+#include "controls/vcl_label.h"
+#include "tests/views/views_fixture.h"
 
 namespace ktx::views::testing {
 namespace {

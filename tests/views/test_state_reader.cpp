@@ -3,12 +3,12 @@
 // stack position, and what failures leave behind (scripted kit).
 #include <QScrollBar>
 
-#include "decoder.h"
-#include "edit_byte_vn.h"
-#include "edit_word_vn.h"
-#include "label_vn.h"
-#include "vcl_label.h"
-#include "views_fixture.h"
+#include "controls/edit_byte_vn.h"
+#include "controls/edit_word_vn.h"
+#include "controls/label_vn.h"
+#include "controls/vcl_label.h"
+#include "isa51/decoder/decoder.h"
+#include "tests/views/views_fixture.h"
 
 namespace ktx::views::testing {
 namespace {

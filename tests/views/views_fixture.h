@@ -9,17 +9,17 @@
 #include <memory>
 #include <string>
 
-#include "kit_commands.h"
-#include "program_memo.h"
-#include "program_view.h"
-#include "ram_views.h"
-#include "register_panel.h"
-#include "scripted_peer.h"
-#include "state_reader.h"
-#include "tela_inicial.h"
-#include "test_platform.h"
-#include "vcl_label.h"
-#include "virtual_kit.h"
+#include "app/tela_inicial.h"
+#include "app/test_platform.h"
+#include "controls/vcl_label.h"
+#include "kit/virtual_kit.h"
+#include "link/kit_commands.h"
+#include "link/scripted_peer.h"
+#include "views/program_memo.h"
+#include "views/program_view.h"
+#include "views/ram_views.h"
+#include "views/register_panel.h"
+#include "views/state_reader.h"
 
 namespace ktx::views::testing {
 

@@ -1,6 +1,6 @@
-#include "decoder.h"
+#include "isa51/decoder/decoder.h"
 
-#include "isa51.h"
+#include "isa51/isa51.h"
 
 namespace ktx::decoder {
 
