@@ -83,10 +83,13 @@ void ConnectionCommands::connectKit(QAction* item) {
         window_.ComPort1.makeConnected();
         break;
     case link::kLinkDisconnected:
+        // The port is given back, so that another program can use it.
+        window_.ComPort1.close();
         window_.setCaption(c::kTelaDesconectadoHifen.toString());
         window_.platform().showMessage(c::kMsgInoperante.toString());
         break;
-    default:  // cancelled, or closed by its close box: nothing changes
+    default:  // cancelled, or closed by its close box: the port is given back
+        window_.ComPort1.close();
         break;
     }
 }
@@ -96,19 +99,17 @@ void ConnectionCommands::connectTick() {
     if (!wait) return;
     link::SharedState& state = window_.state();
     link::Link& link = window_.link();
-    if (link.Espera_rx_data_stm()) {
+    // The mode byte is looked for among all the bytes that arrived since the
+    // last tick: noise in the same tick must not hide it.
+    if (link.takeArrived({'P', 'T'})) {
         if (link.Rx_Byte == 'P') {
             state.Link_State = link::kLinkAnswered;
-            wait->done(1);
-            return;
-        }
-        if (link.Rx_Byte == 'T') {
+        } else {
             window_.ComPort1.close();
             state.Link_State = link::kLinkKeyboard;
-            wait->done(1);
-            return;
         }
-        // any other byte is noise: the wait goes on
+        wait->done(1);
+        return;
     }
     if (--ticksLeft_ <= 0) {
         state.Link_State = link::kLinkDisconnected;  // the kit never answered

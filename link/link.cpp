@@ -77,6 +77,21 @@ bool Link::Espera_rx_data_stm() {
     return true;
 }
 
+bool Link::takeArrived(std::initializer_list<uint8_t> wanted) {
+    const int waiting = port_.inputCount();
+    if (waiting <= 0) return false;
+    for (uint8_t b : port_.read(waiting)) {
+        for (uint8_t w : wanted) {
+            if (b == w) {
+                Rx_Byte = b;
+                Rx_Data = b;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool Link::SendWordData(uint16_t value) {
     Tx_Command = static_cast<uint8_t>(value >> 8);
     if (!Espera_Tx_Data(true)) return false;

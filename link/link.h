@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "link/serial_port.h"
 #include "link/shared_state.h"
@@ -52,6 +53,10 @@ public:
     bool Espera_Rx_Data(bool is_data);
     // Takes a byte that has already arrived, without asking or waiting.
     bool Espera_rx_data_stm();
+    // Takes the bytes that have already arrived, without asking or waiting,
+    // and keeps in Rx_Byte and Rx_Data the first of them that is one of
+    // `wanted`; false when none is (the others are dropped).
+    bool takeArrived(std::initializer_list<uint8_t> wanted);
     // Sends a 16-bit value, high byte first.
     bool SendWordData(uint16_t value);
     // Closes a command exchange: 'F', 'F', then a data byte that must be

@@ -143,7 +143,76 @@ void ScriptedPeer::purge(bool input, bool output) {
     if (output) events_.push_back({Event::PurgeOut, 0});
 }
 
+bool ScriptedPeer::locate(int position, size_t& step, size_t& offset) const {
+    if (position < 0) return false;
+    int at = 0;
+    for (size_t i = 0; i < script_.size(); ++i) {
+        const int n = static_cast<int>(script_[i].bytes.size());
+        if (position < at + n) {
+            step = i;
+            offset = static_cast<size_t>(position - at);
+            return true;
+        }
+        at += n;
+    }
+    return false;
+}
+
+void ScriptedPeer::splitAt(size_t step, size_t offset) {
+    if (offset == 0) return;
+    Step& s = script_[step];
+    Step tail{s.kind, std::vector<uint8_t>(s.bytes.begin() + long(offset), s.bytes.end()), 0};
+    s.bytes.resize(offset);
+    // An Expect step holds one byte, so only replies and unasked bytes split.
+    script_.insert(script_.begin() + long(step) + 1, std::move(tail));
+}
+
+int ScriptedPeer::scriptBytes() const {
+    int n = 0;
+    for (const Step& s : script_) n += static_cast<int>(s.bytes.size());
+    return n;
+}
+
+bool ScriptedPeer::isKitByte(int position) const {
+    size_t step = 0, offset = 0;
+    return locate(position, step, offset) && script_[step].kind != Step::Expect;
+}
+
+uint8_t ScriptedPeer::scriptByte(int position) const {
+    size_t step = 0, offset = 0;
+    return locate(position, step, offset) ? script_[step].bytes[offset] : 0;
+}
+
+void ScriptedPeer::silenceFrom(int position) {
+    size_t step = 0, offset = 0;
+    if (!locate(position, step, offset)) return;
+    splitAt(step, offset);
+    if (offset != 0) ++step;
+    script_.erase(script_.begin() + long(step), script_.end());
+}
+
+void ScriptedPeer::noiseBefore(int position, uint8_t noise) {
+    size_t step = 0, offset = 0;
+    if (!locate(position, step, offset)) return;
+    splitAt(step, offset);
+    if (offset != 0) ++step;
+    script_.insert(script_.begin() + long(step), Step{Step::Unsolicited, {noise}, 0});
+    if (open_ && step == 0) playUnsolicited();
+}
+
+void ScriptedPeer::replaceKitByte(int position, uint8_t value) {
+    size_t step = 0, offset = 0;
+    if (!locate(position, step, offset) || script_[step].kind == Step::Expect) return;
+    script_[step].bytes[offset] = value;
+}
+
+void ScriptedPeer::release() {
+    held_ = false;
+    if (open_) playUnsolicited();
+}
+
 void ScriptedPeer::playUnsolicited() {
+    if (held_) return;
     while (!script_.empty() && script_.front().kind == Step::Unsolicited) {
         std::vector<uint8_t> bytes = std::move(script_.front().bytes);
         script_.pop_front();

@@ -58,6 +58,29 @@ public:
     // Whether opening succeeds.
     void setOpenable(bool ok) { openable_ = ok; }
 
+    // While held, bytes scripted to arrive unasked wait until release (so
+    // that a script can be written whole before any of it plays).
+    void hold() { held_ = true; }
+    void release();
+
+    // ---- Faults (the fault sweep of the tests) ----
+    // The bytes of the script still to play are numbered from 0 in order,
+    // bytes the program must send and bytes the peer answers alike.
+    // Number of those bytes.
+    int scriptBytes() const;
+    // True when byte `position` is one the peer answers (or sends unasked).
+    bool isKitByte(int position) const;
+    // The byte at `position`.
+    uint8_t scriptByte(int position) const;
+    // The peer falls silent at `position`: that byte and everything after
+    // it are dropped from the script.
+    void silenceFrom(int position);
+    // A byte nobody asked for, `noise`, arrives when the script reaches
+    // `position`, ahead of that byte.
+    void noiseBefore(int position, uint8_t noise);
+    // The peer answers `value` in place of its byte at `position`.
+    void replaceKitByte(int position, uint8_t value);
+
     // ---- SerialPort ----
     bool open() override;
     bool isOpen() const override { return open_; }
@@ -77,6 +100,10 @@ private:
         int count = 0;  // quiet polls (Expect) or failing reads (FailStatus)
     };
     void playUnsolicited();
+    // Finds the step and the offset in it of script byte `position`.
+    bool locate(int position, size_t& step, size_t& offset) const;
+    // Splits step `step` so that its byte `offset` starts a step of its own.
+    void splitAt(size_t step, size_t offset);
     void deliver(const std::vector<uint8_t>& bytes);
 
     std::deque<Step> script_;
@@ -88,6 +115,7 @@ private:
     bool dtr_ = false;
     bool dsr_ = false;
     bool announced_ = false;
+    bool held_ = false;
     int statusReads_ = 0;
 };
 

@@ -205,6 +205,7 @@ TEST_F(ConnectTest, CancelAndCloseBoxChangeNothing) {
     });
     window->router().Main_MainMenuClick(item(1, 0));
     EXPECT_EQ(state().Link_State, link::kLinkCancelled);
+    EXPECT_FALSE(window->ComPort1.isOpen()) << "a cancelled connect gives the port back";
 
     platform.answerModal([](QDialog& d) {
         d.show();
@@ -237,6 +238,7 @@ TEST_F(ConnectTest, SilentKitGivesUpAfter255Ticks) {
     });
     window->router().Main_MainMenuClick(item(1, 0));
     EXPECT_EQ(state().Link_State, link::kLinkDisconnected);
+    EXPECT_FALSE(window->ComPort1.isOpen()) << "a connect that gives up gives the port back";
     EXPECT_EQ(window->caption(), c::kTelaDesconectadoHifen.toString());
     EXPECT_EQ(messages(), std::vector<QString>{c::kMsgInoperante.toString()});
 }
@@ -250,6 +252,12 @@ TEST_F(ConnectTest, NoiseBeforeTheModeByteIsIgnored) {
         window->Timer1Timer();
         peer->unsolicited({'T'});
     });
+    EXPECT_EQ(state().Link_State, link::kLinkKeyboard);
+}
+
+TEST_F(ConnectTest, ModeByteIsFoundAmongNoiseOfTheSameTick) {
+    peer = std::make_unique<link::ScriptedPeer>();
+    connect([this] { peer->unsolicited({0x00, 0xA5, 'T', 0x55}); });
     EXPECT_EQ(state().Link_State, link::kLinkKeyboard);
 }
 

@@ -6,6 +6,7 @@
 
 #include "link/kit_commands.h"
 #include "link/scripted_peer.h"
+#include "tests/common/kit_script.h"
 #include "tests/link/link_test_host.h"
 
 using namespace ktx::link;
@@ -30,35 +31,7 @@ struct RecordingSink : BlockSink {
     std::vector<uint16_t> progAt;
 };
 
-// Script builders: what the kit expects and answers inside the blocks.
-void word(ScriptedPeer& p, uint16_t w) { p.expect({uint8_t(w >> 8), uint8_t(w)}); }
-void image(ScriptedPeer& p, uint8_t fill = 0) {
-    std::vector<uint8_t> b(24, fill);
-    b[17] = 0x01;  // PC = 0100h
-    b[18] = 0x00;
-    p.replyEach(b);
-}
-void intWindow(ScriptedPeer& p, uint8_t row, uint8_t fill = 0x11) {
-    for (int r = 0; r < 6; ++r) {
-        p.expect(uint8_t(row * 8 + r * 8));
-        p.replyEach(std::vector<uint8_t>(8, fill));
-    }
-}
-void extWindow(ScriptedPeer& p, uint16_t row, uint8_t fill = 0x22) {
-    for (int r = 0; r < 9; ++r) {
-        word(p, uint16_t(row * 8 + r * 8));
-        p.replyEach(std::vector<uint8_t>(8, fill));
-    }
-}
-// Eleven one-byte NOP records from `a`.
-void progWindow(ScriptedPeer& p, uint16_t a) {
-    word(p, a);
-    for (int i = 0; i < 11; ++i) {
-        const uint16_t at = uint16_t(a + i);
-        p.replyEach({uint8_t(at >> 8), uint8_t(at), 1, 0x00});
-    }
-}
-void close(ScriptedPeer& p, uint8_t reply = 'n') { p.expect({'F', 'F'}).reply(reply); }
+using namespace ktx::testing::script;
 
 struct Case {
     std::string name;
