@@ -2,6 +2,8 @@
 // windows that live until the program ends, then the message loop.
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QIcon>
 #include <QScreen>
 #include <algorithm>
 #include <memory>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/help_file.h"
 #include "app/options.h"
 #include "app/port_factory.h"
 #include "app/qt_platform.h"
@@ -16,10 +19,6 @@
 #include "app/tela_inicial.h"
 #include "kit/virtual_kit.h"
 #include "kit/window/virtual_kit_window.h"
-
-#ifndef KTX_DATA_DIR
-#define KTX_DATA_DIR ""
-#endif
 
 namespace {
 
@@ -36,10 +35,24 @@ int main(int argc, char** argv) {
     using namespace ktx::app;
 
     // --help needs no display: it is answered before the application starts.
+    const std::string programDir = programDirectory(argc > 0 ? argv[0] : nullptr);
+    const std::vector<std::string> helpDirs =
+        helpSearchDirs(programDir, QDir::currentPath().toStdString());
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
-            std::fputs(optionsHelp("ktx5170").c_str(), stdout);
+            std::string helpFile;
+            for (const std::string& dir : helpDirs) {
+                const QString path = QDir(QString::fromStdString(dir)).filePath(kHelpFileName);
+                if (QFileInfo::exists(path)) {
+                    helpFile = QFileInfo(path).absoluteFilePath().toStdString();
+                    break;
+                }
+            }
+            const ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+            const AssemblerFiles files =
+                findAssembler(parsed.options, programDir, installedDataDir(programDir));
+            std::fputs((optionsHelp("ktx5170") + filesHelp(files, helpFile)).c_str(), stdout);
             return 0;
         }
     }
@@ -60,6 +73,13 @@ int main(int argc, char** argv) {
     // 2. The application object (Qt needs it before any window).
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KTX-5170"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("ktx5170"));
+    {
+        QIcon icon;
+        for (int size : {16, 32, 48, 64, 128})
+            icon.addFile(QStringLiteral(":/icons/ktx5170-%1.png").arg(size), QSize(size, size));
+        QApplication::setWindowIcon(icon);
+    }
     const ParsedOptions parsed = parseOptions(argumentsAfterProgram());
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "ktx5170: %s\nUse --help para ver as opções.\n", parsed.error.c_str());
@@ -91,8 +111,9 @@ int main(int argc, char** argv) {
         showKitPanel();
         return std::make_unique<ktx::kit::VirtualKitPort>(virtualKit);
     };
-    QtPlatform platform({QCoreApplication::applicationDirPath(), QStringLiteral(KTX_DATA_DIR),
-                         QDir::currentPath()});
+    QStringList helpFolders;
+    for (const std::string& dir : helpDirs) helpFolders << QString::fromStdString(dir);
+    QtPlatform platform(helpFolders);
     TTela_Inicial tela(
         {platform, makePortFactory(options.portMap, virtualKitPort), options.port});
     platform.setParentWindow(&tela);

@@ -1,8 +1,13 @@
 #include "app/options.h"
 
+#ifndef KTX_DATA_FROM_BIN
+#define KTX_DATA_FROM_BIN "../share/ktx5170"
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <system_error>
 
 #include "link/com_port.h"
 
@@ -135,6 +140,38 @@ std::string firstExisting(const std::vector<std::filesystem::path>& candidates) 
     return candidates.empty() ? std::string() : candidates.front().string();
 }
 }  // namespace
+
+std::string installedDataDir(const std::string& programDir) {
+    return (std::filesystem::path(programDir) / KTX_DATA_FROM_BIN).lexically_normal().string();
+}
+
+std::string programDirectory(const char* argv0) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) exe = fs::absolute(fs::path(argv0 ? argv0 : ""), ec);
+    return exe.parent_path().string();
+}
+
+std::vector<std::string> helpSearchDirs(const std::string& programDir,
+                                        const std::string& currentDir) {
+    return {programDir, installedDataDir(programDir), currentDir};
+}
+
+std::string filesHelp(const AssemblerFiles& assembler, const std::string& helpFile) {
+    std::error_code ec;
+    auto line = [&](const char* what, const std::string& path) {
+        std::string out = "  ";
+        out += what;
+        out += path.empty() ? std::string("(não encontrado)")
+                            : std::filesystem::path(path).lexically_normal().string();
+        if (!path.empty() && !std::filesystem::is_regular_file(path, ec))
+            out += "  (não encontrado)";
+        return out + "\n";
+    };
+    return "\nArquivos usados:\n" + line("montador  ", assembler.asm51) +
+           line("mod51     ", assembler.mod51) + line("ajuda     ", helpFile);
+}
 
 AssemblerFiles findAssembler(const Options& options, const std::string& programDir,
                              const std::string& dataDir) {

@@ -35,6 +35,19 @@ struct AssemblerFiles {
     std::string mod51;
 };
 
+// The folder where the installation puts the help file and mod51, found
+// from the folder of the installed program (`programDir`/../share/ktx5170),
+// so that any installation prefix works.
+std::string installedDataDir(const std::string& programDir);
+
+// The folder of the running program.
+std::string programDirectory(const char* argv0);
+
+// The folders searched, in order, for the help file: beside the program (the
+// build tree), the installed data folder, the current folder.
+std::vector<std::string> helpSearchDirs(const std::string& programDir,
+                                        const std::string& currentDir);
+
 // The assembler files: those named by the options, else the first that
 // exists beside the program (`programDir`), in the build tree next to it,
 // or in `dataDir` (where the installation puts them). When none exists, the
@@ -53,6 +66,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& args);
 
 // The text --help prints.
 std::string optionsHelp(const std::string& programName);
+
+// The files the program uses, for the end of --help: the assembler, mod51
+// and the help file, each with the path where it was found (or a note that
+// it was not).
+std::string filesHelp(const AssemblerFiles& assembler, const std::string& helpFile);
 
 // A port name as the program spells it ("COM1".."COM4" or "Kit Virtual"), or
 // empty when `name` names none of them.
