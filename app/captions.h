@@ -73,6 +73,11 @@ inline constexpr QStringView kEsperaSinc = u"Executando Programa Sinc";
 // ---- Messages ----
 inline constexpr QStringView kMsgErroComunicacao = u"Erro de Comunicação!";
 inline constexpr QStringView kMsgInoperante = u"KTX-5170 inoperante, verifique se ele está ligado";
+// A port whose modem lines cannot be read (a pseudo-terminal, an adapter
+// without DSR); %1 is the port as the user reads it.
+inline constexpr QStringView kMsgSemLinhasModem =
+    u"A porta %1 não tem as linhas de modem (DTR e DSR) que o KTX-5170 usa a cada byte.\n"
+    u"Use uma porta RS-232 ou um adaptador USB-serial com DTR e DSR.";
 inline constexpr QStringView kMsgSemBreakPoint = u"Não existe Break Point setado!";
 inline constexpr QStringView kMsgSalvarTeclado =
     u"Aperte a tecla Serial - opção Salvar no KTX-5170";

@@ -50,6 +50,13 @@ void ConnectionCommands::connectKit(QAction* item) {
         window_.platform().showMessage(c::kMsgErroComunicacao.toString());
         return;
     }
+    // Every byte waits for a change of DSR: a port whose modem lines cannot
+    // be read can never carry the kit's protocol. Say so now, rather than
+    // wait for a kit that cannot answer.
+    if (uint32_t status = 0; !window_.ComPort1.modemStatus(status)) {
+        reportNoModemLines();
+        return;
+    }
     window_.ComPort1.setDtr(true);
     link.DTR_Level = 0;
     if (item && item->isChecked()) return;
@@ -70,14 +77,20 @@ void ConnectionCommands::connectKit(QAction* item) {
 
     switch (state.Link_State) {
     case link::kLinkAnswered:
-        if (!syncLineLevels(false)) return;
+        if (!syncLineLevels(false)) {
+            reportNoModemLines();
+            return;
+        }
         if (!Conect_KTX_5170()) return;
         window_.programView().focusAtStart();
         window_.programView().PC_Line_Pos = 0;
         break;
     case link::kLinkKeyboard:
         window_.ComPort1.open();
-        syncLineLevels(true);
+        if (!syncLineLevels(true)) {
+            reportNoModemLines();
+            return;
+        }
         window_.setCaption(c::kTelaModoTeclado.toString());
         window_.menus().enableLoadAndSave();
         window_.ComPort1.makeConnected();
@@ -92,6 +105,12 @@ void ConnectionCommands::connectKit(QAction* item) {
         window_.ComPort1.close();
         break;
     }
+}
+
+void ConnectionCommands::reportNoModemLines() {
+    window_.ComPort1.close();
+    window_.state().Link_State = link::kLinkDisconnected;
+    window_.platform().showMessage(c::kMsgSemLinhasModem.arg(window_.portDescription()));
 }
 
 void ConnectionCommands::connectTick() {

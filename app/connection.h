@@ -42,6 +42,9 @@ public:
     // the keyboard-mode load). False when the modem status cannot be read.
     bool syncLineLevels(bool driveDtr);
 
+    // A port whose modem lines cannot be read: closes it and says so.
+    void reportNoModemLines();
+
 protected:
     TTela_Inicial& window_;  // the main window
     int ticksLeft_ = 0;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QScreen>
+#include <QSettings>
 #include <algorithm>
 #include <memory>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "app/options.h"
 #include "app/port_factory.h"
 #include "app/qt_platform.h"
+#include "app/serial_choice.h"
 #include "app/splash.h"
 #include "app/tela_inicial.h"
 #include "kit/virtual_kit.h"
@@ -86,6 +88,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Options& options = parsed.options;
+    // The --screenshot picture needs a folder to go to.
+    if (!options.screenshot.empty()) {
+        const QFileInfo target(QString::fromStdString(options.screenshot));
+        if (!target.absoluteDir().exists()) {
+            std::fprintf(stderr, "ktx5170: a pasta de %s não existe\n", options.screenshot.c_str());
+            return 2;
+        }
+    }
+    // The serial port of the last run, unless the command line names one.
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("ktx5170"),
+                       QStringLiteral("ktx5170"));
+    const SerialChoice serial = choiceForRun(loadSerialChoice(settings), options);
+    ktx::link::PortMap portMap = serial.map;
     if (!options.noSplash && options.screenshot.empty()) {
         TFormSplash splash;
         splash.show();
@@ -114,20 +129,23 @@ int main(int argc, char** argv) {
     QStringList helpFolders;
     for (const std::string& dir : helpDirs) helpFolders << QString::fromStdString(dir);
     QtPlatform platform(helpFolders);
-    TTela_Inicial tela(
-        {platform, makePortFactory(options.portMap, virtualKitPort), options.port});
+    TTela_Inicial tela({platform, makePortFactory(portMap, virtualKitPort), serial.port, &portMap,
+                        &settings});
     platform.setParentWindow(&tela);
     QObject::connect(&tela, &TTela_Inicial::closed, &app, &QCoreApplication::quit);
     tela.show();
-    if (options.port == ktx::link::kVirtualKitPort && options.screenshot.empty()) showKitPanel();
+    if (serial.port == ktx::link::kVirtualKitPort && options.screenshot.empty()) showKitPanel();
     if (QScreen* s = tela.screen()) {
         tela.move(s->availableGeometry().center() - tela.frameGeometry().center() + tela.pos());
     }
 
     if (!options.screenshot.empty()) {
         QApplication::processEvents();
-        const bool saved = tela.grab().save(QString::fromStdString(options.screenshot), "PNG");
-        return saved ? 0 : 1;
+        if (!tela.grab().save(QString::fromStdString(options.screenshot), "PNG")) {
+            std::fprintf(stderr, "ktx5170: não foi possível gravar %s\n", options.screenshot.c_str());
+            return 1;
+        }
+        return 0;
     }
 
     // 4. The message loop, until the main window is closed.

@@ -73,6 +73,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         } else if (arg == "--virtual-kit") {
             if (!noValue()) return out;
             o.port = link::kVirtualKitPort;
+            o.portGiven = true;
         } else if (arg == "--port") {
             if (!needValue()) return out;
             const std::string port = normalizePortName(value);
@@ -81,6 +82,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
                 return out;
             }
             o.port = port;
+            o.portGiven = true;
         } else if (arg == "--map") {
             if (!needValue()) return out;
             const auto eq = value.find('=');
@@ -114,12 +116,14 @@ std::string optionsHelp(const std::string& programName) {
            "Opções:\n"
            "  --help               mostra esta ajuda e termina\n"
            "  --port NOME          porta serial ao iniciar: COM1, COM2, COM3, COM4,\n"
-           "                       ou virtual (\"Kit Virtual\"); padrão COM1\n"
+           "                       ou virtual (\"Kit Virtual\"); padrão: a porta escolhida\n"
+           "                       da última vez em \"Configurar Serial\" (COM1 no início)\n"
            "  --virtual-kit        o mesmo que --port virtual\n"
            "  --map COMn=DISPOSITIVO\n"
            "                       dispositivo por trás de uma porta COM (pode repetir);\n"
            "                       padrão no Linux: COM1..COM4 = /dev/ttyS0../dev/ttyS3,\n"
-           "                       por exemplo --map COM1=/dev/ttyUSB0\n"
+           "                       por exemplo --map COM1=/dev/ttyUSB0; vale só para esta\n"
+           "                       execução (a escolha de \"Configurar Serial\" é lembrada)\n"
            "  --asm51 ARQUIVO      o montador (assembler) que o editor usa; padrão: o asm51\n"
            "                       instalado com o programa\n"
            "  --mod51 ARQUIVO      o arquivo mod51 do montador; padrão: o instalado\n"

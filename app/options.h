@@ -22,6 +22,7 @@ struct Options {
     bool showHelp = false;      // list the options and end
     bool noSplash = false;      // skip the splash window
     std::string port = "COM1";  // port of ComPort1 at start ("COM1".."COM4" or the virtual kit)
+    bool portGiven = false;     // --port or --virtual-kit was given
     link::PortMap portMap;      // the device behind each COM name
     std::string screenshot;     // save a picture of the main window here and end
     std::string asm51;          // the assembler; empty: the one installed with the program

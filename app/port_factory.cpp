@@ -4,11 +4,11 @@
 
 namespace ktx::app {
 
-link::ComPort::Factory makePortFactory(link::PortMap map, VirtualKitPortMaker virtualKit) {
-    return [map = std::move(map), virtualKit = std::move(virtualKit)](
+link::ComPort::Factory makePortFactory(const link::PortMap& map, VirtualKitPortMaker virtualKit) {
+    return [map = &map, virtualKit = std::move(virtualKit)](
                const std::string& name) -> std::unique_ptr<link::SerialPort> {
         if (name == link::kVirtualKitPort) return virtualKit ? virtualKit() : nullptr;
-        return std::make_unique<link::QtSerialPort>(map.deviceFor(name));
+        return std::make_unique<link::QtSerialPort>(map->deviceFor(name));
     };
 }
 

@@ -13,8 +13,10 @@ namespace ktx::app {
 // Makes the port of the virtual kit; empty when no virtual kit is wired in.
 using VirtualKitPortMaker = std::function<std::unique_ptr<link::SerialPort>()>;
 
-// The factory of ComPort1. A port it cannot make (the virtual kit when none
-// is wired in) stays closed: opening it fails.
-link::ComPort::Factory makePortFactory(link::PortMap map, VirtualKitPortMaker virtualKit);
+// The factory of ComPort1, with the devices of `map` (read at each opening,
+// so that a new mapping takes effect at the next one; `map` must outlive the
+// factory). A port it cannot make (the virtual kit when none is wired in)
+// stays closed: opening it fails.
+link::ComPort::Factory makePortFactory(const link::PortMap& map, VirtualKitPortMaker virtualKit);
 
 }  // namespace ktx::app

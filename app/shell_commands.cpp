@@ -1,8 +1,11 @@
 #include "app/shell_commands.h"
 
+#include <QSettings>
+
 #include "app/conf_serial.h"
 #include "app/help_file.h"
 #include "app/platform.h"
+#include "app/serial_choice.h"
 #include "app/sobre.h"
 #include "app/tela_inicial.h"
 
@@ -30,8 +33,15 @@ void ShellCommands::showAbout() {
 }
 
 void ShellCommands::configureSerial() {
-    TConfSerial dialog(window_.ComPort1, &window_);
-    window_.platform().execModal(dialog);
+    TConfSerial dialog(window_.ComPort1, window_.portMap(), systemSerialDevices(), &window_);
+    if (window_.platform().execModal(dialog) != QDialog::Accepted) return;
+    // The choice is remembered for the next run.
+    if (QSettings* settings = window_.settings()) {
+        SerialChoice choice;
+        choice.port = window_.ComPort1.portName();
+        if (window_.portMap()) choice.map = *window_.portMap();
+        saveSerialChoice(*settings, choice);
+    }
 }
 
 }  // namespace ktx::app

@@ -70,7 +70,9 @@ TTela_Inicial::TTela_Inicial(ShellDeps deps, QWidget* parent)
       execution_(std::make_unique<ExecutionCommands>(*this)),
       transfer_(std::make_unique<TransferCommands>(*this)),
       tools_(std::make_unique<MemoryTools>(*this)),
-      editor_(std::make_unique<EditorCommands>(*this)) {
+      editor_(std::make_unique<EditorCommands>(*this)),
+      portMap_(deps.portMap),
+      settings_(deps.settings) {
     setObjectName(QStringLiteral("Tela_Inicial"));
     router_ = std::make_unique<Router>(Router::Targets{state_, platform_, *shell_, *connection_,
                                                        *execution_, *transfer_, *tools_, *editor_});
@@ -228,6 +230,13 @@ void TTela_Inicial::armTimer(int intervalMs) {
 QSize TTela_Inicial::clientSize() const {
     const QWidget* bar = menuWidget();
     return {width(), height() - (bar ? bar->height() : 0)};
+}
+
+QString TTela_Inicial::portDescription() const {
+    const std::string& name = ComPort1.portName();
+    if (name == link::kVirtualKitPort || !portMap_) return QString::fromStdString(name);
+    return QStringLiteral("%1 (%2)").arg(QString::fromStdString(name),
+                                         QString::fromStdString(portMap_->deviceFor(name)));
 }
 
 void TTela_Inicial::Timer1Timer() {

@@ -17,6 +17,7 @@
 
 #include "app/menus.h"
 #include "link/com_port.h"
+#include "link/port_map.h"
 #include "link/kit_commands.h"
 #include "link/link.h"
 #include "link/shared_state.h"
@@ -24,6 +25,7 @@
 class QDialog;
 class QLabel;
 class QMdiArea;
+class QSettings;
 class QStatusBar;
 class QTimer;
 
@@ -54,6 +56,8 @@ struct ShellDeps {
     Platform& platform;                  // dialogs and messages
     link::ComPort::Factory portFactory;  // makes the implementation behind a port name
     std::string portName = "COM1";       // the port of ComPort1 at start
+    link::PortMap* portMap = nullptr;    // the devices behind COM1..COM4 (the factory's)
+    QSettings* settings = nullptr;       // where the serial choice is remembered
 };
 
 class TTela_Inicial : public QMainWindow, public link::LinkHost {
@@ -124,6 +128,14 @@ public:
     views::StateReader& stateReader() { return *stateReader_; }
     // The frame in which the editor window lives.
     QMdiArea* mdiArea() const { return mdiArea_; }
+    // The devices behind COM1..COM4 that ComPort1 opens (null: the defaults,
+    // not changeable here).
+    link::PortMap* portMap() const { return portMap_; }
+    // Where the serial choice is remembered between runs (null: nowhere).
+    QSettings* settings() const { return settings_; }
+    // The port in use as the user reads it: "COM1 (/dev/ttyUSB0)", or the
+    // virtual kit's name.
+    QString portDescription() const;
 
     // ---- Operations other subsystems perform on the main window ----
     // The seven view panels, in the order P_MP, P_RM, P_TC, P_I, P_MRI, P_MRE, P_VV.
@@ -192,6 +204,8 @@ private:
     std::unique_ptr<views::RamViews> ramViews_;
     std::unique_ptr<views::StateReader> stateReader_;
     QMdiArea* mdiArea_ = nullptr;
+    link::PortMap* portMap_ = nullptr;
+    QSettings* settings_ = nullptr;
     std::vector<QLabel*> statusPanels_;
 };
 

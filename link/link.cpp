@@ -11,11 +11,17 @@ constexpr uint8_t kClosed = 'n';
 Link::Link(SerialPort& port, SharedState& state, LinkHost& host)
     : port_(port), state_(state), host_(host) {}
 
+void Link::checkWallTime(std::chrono::steady_clock::time_point deadline) {
+    if ((Poll_Count & 0xFF) == 0 && std::chrono::steady_clock::now() >= deadline) Poll_Count = 0;
+}
+
 bool Link::Espera_Tx_Data(bool use_command) {
     Poll_Count = kPollLimit;
+    const auto deadline = std::chrono::steady_clock::now() + waitLimit_;
     port_.purge(false, true);
     while (Poll_Count > 0) {
         --Poll_Count;
+        checkWallTime(deadline);
         uint32_t status = 0;
         if (!port_.modemStatus(status)) continue;  // a failed read is a poll without a change
         const bool dsr = (status & kModemDsrOn) != 0;
@@ -46,9 +52,11 @@ void Link::requestWithoutReception() {
 bool Link::Espera_Rx_Data(bool is_data) {
     requestWithoutReception();
     Poll_Count = kPollLimit;
+    const auto deadline = std::chrono::steady_clock::now() + waitLimit_;
     int waiting = port_.inputCount();
     while (waiting == 0 && Poll_Count > 0) {
         --Poll_Count;
+        checkWallTime(deadline);
         waiting = port_.inputCount();
     }
     if (Poll_Count < 1) {

@@ -4,11 +4,15 @@
 // announces that it is ready for one byte by changing DSR (in either
 // direction); the program asks for one byte by changing DTR. Waiting is a
 // counted busy poll of at most 1,000,000 polls per byte on the calling
-// thread. When a wait runs out, or an acknowledgement is not 'y', the link is
-// torn down (`ReestablishCom`) and the operation returns false; the caller
-// must then stop at once.
+// thread, and of at most kByteWaitLimit of wall time, whichever ends first:
+// how long a million polls last depends on the driver and on the machine's
+// load, and a silent kit must not freeze the window for long. When a wait
+// runs out, or an acknowledgement is not 'y', the link is torn down
+// (`ReestablishCom`) and the operation returns false; the caller must then
+// stop at once.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 
@@ -31,6 +35,12 @@ public:
 
 // Polls allowed for one byte.
 constexpr int32_t kPollLimit = 1'000'000;
+
+// Wall time allowed for one byte. The kit's slowest honest answer is the
+// window that follows a fill of the whole external RAM (36 KB written by the
+// kit's 8051 before it answers, well under a second); a byte on the line
+// takes 1.04 ms at 9600 baud.
+constexpr std::chrono::milliseconds kByteWaitLimit{2000};
 
 class Link {
 public:
@@ -81,10 +91,19 @@ public:
     SerialPort& port() { return port_; }
     SharedState& state() { return state_; }
 
+    // Wall time allowed for one byte (kByteWaitLimit unless a test sets it).
+    void setByteWaitLimit(std::chrono::milliseconds limit) { waitLimit_ = limit; }
+    std::chrono::milliseconds byteWaitLimit() const { return waitLimit_; }
+
 private:
+    // Ends the current wait (Poll_Count := 0) once its wall time is spent;
+    // the clock is read every 256 polls.
+    void checkWallTime(std::chrono::steady_clock::time_point deadline);
+
     SerialPort& port_;
     SharedState& state_;
     LinkHost& host_;
+    std::chrono::milliseconds waitLimit_ = kByteWaitLimit;
 };
 
 }  // namespace ktx::link

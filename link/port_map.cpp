@@ -29,6 +29,8 @@ void PortMap::map(const std::string& portName, const std::string& device) {
     overrides_[upper(portName)] = device;
 }
 
+void PortMap::unmap(const std::string& portName) { overrides_.erase(upper(portName)); }
+
 bool PortMap::parse(const std::string& assignment) {
     const auto eq = assignment.find('=');
     if (eq == std::string::npos || eq == 0 || eq + 1 == assignment.size()) return false;

@@ -19,6 +19,10 @@ public:
     // Parses "COMn=DEVICE"; false (and no change) when the text has no '='
     // or an empty side.
     bool parse(const std::string& assignment);
+    // The port names mapped to a device of their own, with their devices.
+    const std::map<std::string, std::string>& overrides() const { return overrides_; }
+    // Gives a port name its default device again.
+    void unmap(const std::string& portName);
 
 private:
     std::map<std::string, std::string> overrides_;

@@ -1,17 +1,69 @@
 #include "link/qt_serial_port.h"
 
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#ifdef __linux__
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#endif
+
 namespace ktx::link {
 
 namespace {
 constexpr qint64 kBufferSize = 1024;
+}  // namespace
+
+#ifdef __linux__
+LowLatency askLowLatency(int fd, const std::string& device) {
+    LowLatency result;
+    // The driver's low-latency flag: bytes are handed over as they arrive,
+    // not in batches on the driver's timer.
+    serial_struct ss{};
+    if (fd >= 0 && ::ioctl(fd, TIOCGSERIAL, &ss) == 0) {
+        if (ss.flags & ASYNC_LOW_LATENCY) {
+            result.driverFlag = true;
+        } else {
+            ss.flags |= ASYNC_LOW_LATENCY;
+            result.driverFlag = ::ioctl(fd, TIOCSSERIAL, &ss) == 0;
+        }
+    }
+    // FTDI adapters hold received bytes for their latency timer (16 ms by
+    // default) unless it is lowered through sysfs.
+    const std::string name = std::filesystem::path(device).filename().string();
+    const std::filesystem::path timer =
+        std::filesystem::path("/sys/bus/usb-serial/devices") / name / "latency_timer";
+    std::error_code ec;
+    if (std::filesystem::exists(timer, ec)) {
+        result.hasLatencyTimer = true;
+        std::ofstream out(timer);
+        out << "1\n";
+        out.flush();
+        result.latencyTimerSet = static_cast<bool>(out);
+    }
+    return result;
 }
+#else
+LowLatency askLowLatency(int, const std::string&) { return {}; }
+#endif
 
 QtSerialPort::QtSerialPort(std::string device) : device_(std::move(device)) {}
 
 bool QtSerialPort::open() {
     if (port_.isOpen()) return true;
     port_.setPortName(QString::fromStdString(device_));
-    if (!port_.open(QIODevice::ReadWrite)) return false;
+    if (!port_.open(QIODevice::ReadWrite)) {
+        error_ = port_.errorString().toStdString();
+        return false;
+    }
+    error_.clear();
+    // DTR and RTS go off first of all. They cannot go off sooner: on Linux the
+    // kernel raises both lines inside open() itself (the tty's hang-up-on-close
+    // setting is only known once the device is open), and Windows' CreateFile
+    // keeps the levels of the last use until the settings are applied.
+    port_.setDataTerminalReady(false);
+    port_.setRequestToSend(false);
     // Settings go after open: QSerialPort applies them to the open handle.
     port_.setBaudRate(QSerialPort::Baud9600);
     port_.setDataBits(QSerialPort::Data8);
@@ -19,9 +71,8 @@ bool QtSerialPort::open() {
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
     port_.setReadBufferSize(kBufferSize);
-    port_.setDataTerminalReady(false);
-    port_.setRequestToSend(false);
     port_.clearError();
+    lowLatency_ = askLowLatency(port_.handle(), device_);
     return true;
 }
 

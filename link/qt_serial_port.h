@@ -1,6 +1,6 @@
 // The real serial port, on QSerialPort: 9600 baud, 8 data bits, no parity,
 // 1 stop bit, no flow control, DTR and RTS off when the port opens, buffers
-// of 1024 bytes. No Qt Widgets.
+// of 1024 bytes, low latency asked of the driver. No Qt Widgets.
 #pragma once
 
 #include <QSerialPort>
@@ -10,10 +10,29 @@
 
 namespace ktx::link {
 
+// What the driver granted when asked for low latency at open (Linux).
+struct LowLatency {
+    bool driverFlag = false;       // the driver's low-latency flag is set
+    bool hasLatencyTimer = false;  // an FTDI adapter with a latency timer
+    bool latencyTimerSet = false;  // that timer was set to 1 ms
+};
+
+// Asks the driver of the open port `fd` (device `device`) for low latency:
+// every byte of the kit's protocol waits for a line change, and an adapter
+// that batches its input adds its batching time to every byte.
+LowLatency askLowLatency(int fd, const std::string& device);
+
 class QtSerialPort final : public SerialPort {
 public:
     // `device` is the system name of the port (/dev/ttyS0, COM1, ...).
     explicit QtSerialPort(std::string device);
+
+    // The device this port opens.
+    const std::string& device() const { return device_; }
+    // Why the last open failed, in the system's words (empty after a success).
+    const std::string& openError() const { return error_; }
+    // What the driver granted when asked for low latency at the last open.
+    const LowLatency& lowLatency() const { return lowLatency_; }
 
     bool open() override;
     bool isOpen() const override;
@@ -30,6 +49,8 @@ public:
 private:
     std::string device_;
     QSerialPort port_;
+    std::string error_;
+    LowLatency lowLatency_;
 };
 
 }  // namespace ktx::link

@@ -7,8 +7,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <QComboBox>
+#include <QSettings>
+#include <QTemporaryDir>
+
 #include "app/captions.h"
 #include "app/conf_serial.h"
+#include "app/options.h"
+#include "app/serial_choice.h"
 #include "app/execution.h"
 #include "app/help_file.h"
 #include "app/help_window.h"
@@ -45,16 +51,17 @@ TestPlatform::ModalAnswer chooseAndPress(int index, bool ok, int* shownIndex = n
 
 using SerialDialog = ShellTest;
 
-// The dialog as designed: caption, the five ports in two columns, the buttons.
+// The dialog as designed: caption, the five ports in two columns, each COM
+// name with its device, the device row, the buttons.
 TEST_F(SerialDialog, Design) {
-    TConfSerial d(window->ComPort1);
+    TConfSerial d(window->ComPort1, nullptr, {});
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Configurar Serial"));
-    EXPECT_EQ(d.size(), QSize(234, 161));
+    EXPECT_EQ(d.size(), QSize(330, 213));
     EXPECT_EQ(d.Lbl_Func->text(),
               QStringLiteral("Escolha o Endereço da porta em que\nestá instalado o KTX-5170"));
     EXPECT_EQ(d.RadioGroup1->title(), QStringLiteral("Serial"));
-    const QStringList items = {QStringLiteral("COM1"), QStringLiteral("COM2"),
-                               QStringLiteral("COM3"), QStringLiteral("COM4"),
+    const QStringList items = {QStringLiteral("COM1  (/dev/ttyS0)"), QStringLiteral("COM2  (/dev/ttyS1)"),
+                               QStringLiteral("COM3  (/dev/ttyS2)"), QStringLiteral("COM4  (/dev/ttyS3)"),
                                QStringLiteral("Kit Virtual")};
     ASSERT_EQ(d.RadioGroup1->count(), items.size());
     for (int i = 0; i < items.size(); ++i) EXPECT_EQ(d.RadioGroup1->item(i), items[i]);
@@ -63,15 +70,14 @@ TEST_F(SerialDialog, Design) {
     EXPECT_EQ(d.Button2->text(), QStringLiteral("&Cancelar"));
 }
 
-// Whatever port is in use, the dialog opens on COM1; OK without a change
-// switches to COM1.
-TEST_F(SerialDialog, AlwaysOpensOnCom1) {
+// The dialog opens on the port in use, so OK without a change keeps it.
+TEST_F(SerialDialog, OpensOnThePortInUse) {
     window->ComPort1.setPortName("COM3");
     int shown = -1;
     platform.answerModal(chooseAndPress(-1, true, &shown));
     serialItem(*window)->trigger();
-    EXPECT_EQ(shown, 0);
-    EXPECT_EQ(window->ComPort1.portName(), "COM1");
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(window->ComPort1.portName(), "COM3");
     ASSERT_EQ(platform.count(TestPlatform::Kind::Modal), 1);
     EXPECT_EQ(platform.requests()[0].caption, QStringLiteral("Configurar Serial"));
 }
@@ -111,6 +117,64 @@ TEST_F(SerialDialog, CancelEscAndCloseChangeNothing) {
     EXPECT_EQ(platform.count(TestPlatform::Kind::Modal), 3);
     EXPECT_EQ(window->ComPort1.portName(), "COM3");
     EXPECT_EQ(portLog, std::vector<std::string>{"open COM3"});
+}
+
+// The chosen port and the device behind a COM name are remembered: the next
+// run starts with them, unless its command line names others.
+TEST(SerialChoiceTest, SurvivesARestartAndTheOptionsOverrideIt) {
+    application();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ktx5170.conf"));
+    std::vector<std::string> opened;
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        const SerialChoice first = choiceForRun(loadSerialChoice(settings), Options{});
+        EXPECT_EQ(first.port, "COM1");
+        ktx::link::PortMap map = first.map;
+        TestPlatform platform;
+        TTela_Inicial window(
+            {platform,
+             [&](const std::string& name) -> std::unique_ptr<ktx::link::SerialPort> {
+                 return std::make_unique<FakePort>(map.deviceFor(name), opened, true);
+             },
+             first.port, &map, &settings});
+        platform.answerModal([](QDialog& d) {
+            auto& dialog = dynamic_cast<TConfSerial&>(d);
+            dialog.RadioGroup1->button(2)->click();  // COM3
+            dialog.Cb_Device->addItem(QStringLiteral("/dev/ttyUSB0 — FT232R USB UART"),
+                                      QStringLiteral("/dev/ttyUSB0"));
+            QKeyEvent last(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+            QApplication::sendEvent(dialog.Cb_Device, &last);
+            EXPECT_EQ(dialog.RadioGroup1->item(2), QStringLiteral("COM3  (/dev/ttyUSB0)"));
+            dialog.Button1->click();
+            return dialog.result();
+        });
+        serialItem(window)->trigger();
+        EXPECT_EQ(window.ComPort1.portName(), "COM3");
+        ASSERT_TRUE(window.ComPort1.open());
+        EXPECT_EQ(opened, std::vector<std::string>{"open /dev/ttyUSB0"});
+        window.ComPort1.close();
+        flushDeferredDeletes();
+    }
+    // The next run.
+    QSettings settings(file, QSettings::IniFormat);
+    const SerialChoice remembered = loadSerialChoice(settings);
+    EXPECT_EQ(remembered.port, "COM3");
+    EXPECT_EQ(remembered.map.deviceFor("COM3"), "/dev/ttyUSB0");
+    EXPECT_EQ(remembered.map.deviceFor("COM1"), "/dev/ttyS0");
+    // A run with options: they win, for that run only.
+    const ParsedOptions p = parseOptions({"--port", "COM2", "--map", "COM3=/dev/ttyACM0"});
+    ASSERT_EQ(p.error, "");
+    const SerialChoice run = choiceForRun(remembered, p.options);
+    EXPECT_EQ(run.port, "COM2");
+    EXPECT_EQ(run.map.deviceFor("COM3"), "/dev/ttyACM0");
+    EXPECT_EQ(loadSerialChoice(settings).map.deviceFor("COM3"), "/dev/ttyUSB0");
+    // --map alone keeps the remembered port.
+    EXPECT_EQ(choiceForRun(remembered, parseOptions({"--map", "COM1=/dev/ttyUSB1"}).options).port,
+              "COM3");
+    // What is remembered but names no port is ignored.
+    settings.setValue(QStringLiteral("serial/port"), QStringLiteral("COM9"));
+    EXPECT_EQ(loadSerialChoice(settings).port, "COM1");
 }
 
 // The About window lives for the whole run and is shown modally.

@@ -10,7 +10,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QSerialPort>
+#include <chrono>
 #include <memory>
+#include <pty.h>
+#include <unistd.h>
 
 #include "app/captions.h"
 #include "app/connection.h"
@@ -68,6 +72,49 @@ private:
     std::vector<uint8_t>& sent_;
 };
 
+// A real serial port whose modem status always reads, DSR off: the port of
+// a kit that is silent, on a line that has modem lines.
+class SilentLinesPort : public link::SerialPort {
+public:
+    explicit SilentLinesPort(const std::string& device) : real_(device) {}
+    bool open() override { return real_.open(); }
+    bool isOpen() const override { return real_.isOpen(); }
+    void close() override { real_.close(); }
+    bool makeConnected() override { return real_.makeConnected(); }
+    void setDtr(bool on) override { real_.setDtr(on); }
+    bool modemStatus(uint32_t& s) override {
+        s = 0;
+        return real_.isOpen();
+    }
+    void transmitChar(uint8_t b) override { real_.transmitChar(b); }
+    int inputCount() override { return real_.inputCount(); }
+    std::vector<uint8_t> read(int n) override { return real_.read(n); }
+    void purge(bool i, bool o) override { real_.purge(i, o); }
+
+private:
+    link::QtSerialPort real_;
+};
+
+// A pseudo-terminal: a serial device without modem lines, whose other end
+// the test holds.
+struct Pty {
+    Pty() { valid = openpty(&master, &slave, name, nullptr, nullptr) == 0; }
+    ~Pty() {
+        if (master >= 0) ::close(master);
+        if (slave >= 0) ::close(slave);
+    }
+    // True when another program could open the device now.
+    bool openableByAnother() const {
+        QSerialPort other(QString::fromUtf8(name));
+        const bool ok = other.open(QIODevice::ReadWrite);
+        other.close();
+        return ok;
+    }
+    int master = -1, slave = -1;
+    char name[256] = {};
+    bool valid = false;
+};
+
 class ConnectTest : public ::testing::Test {
 protected:
     ConnectTest() : kitPort(kit) {
@@ -76,6 +123,8 @@ protected:
         window = std::make_unique<TTela_Inicial>(
             ShellDeps{platform,
                       [this](const std::string&) -> std::unique_ptr<link::SerialPort> {
+                          if (!device.empty() && silentLines)
+                              return std::make_unique<SilentLinesPort>(device);
                           if (!device.empty()) return std::make_unique<link::QtSerialPort>(device);
                           if (peer) return std::make_unique<TapPort>(*peer, sent);
                           return std::make_unique<TapPort>(kitPort, sent);
@@ -124,6 +173,7 @@ protected:
     kit::VirtualKitPort kitPort;
     std::unique_ptr<link::ScriptedPeer> peer;
     std::string device;  // a real serial device instead of the kits
+    bool silentLines = false;  // its modem status reads, DSR never changes
     std::vector<uint8_t> sent;
     TestPlatform platform;
     std::unique_ptr<TTela_Inicial> window;
@@ -281,6 +331,45 @@ TEST_F(ConnectTest, PortThatDoesNotOpenShowsTheErrorOnly) {
     EXPECT_EQ(messages(), std::vector<QString>{c::kMsgErroComunicacao.toString()});
     EXPECT_EQ(window->caption(), c::kTelaDesconectado.toString());
     EXPECT_EQ(platform.requests().size(), 1u);  // no waiting window
+}
+
+// A port that has no modem lines can never carry the kit's protocol: it is
+// reported at once, with no waiting window, and the port is given back.
+TEST_F(ConnectTest, PortWithoutModemLinesIsReportedAtOnce) {
+    Pty pty;
+    ASSERT_TRUE(pty.valid);
+    device = pty.name;
+    const auto start = std::chrono::steady_clock::now();
+    window->router().Main_MainMenuClick(item(1, 0));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0],
+              c::kMsgSemLinhasModem.toString().arg(window->portDescription()));
+    EXPECT_EQ(platform.count(TestPlatform::Kind::Modal), 0);
+    EXPECT_FALSE(window->ComPort1.isOpen());
+    EXPECT_EQ(state().Link_State, link::kLinkDisconnected);
+    EXPECT_TRUE(pty.openableByAnother());
+}
+
+// A kit that answers its RESET and then falls silent, on a line with modem
+// lines: the state fetch gives up within the wall time of one byte, the
+// window returns to the disconnected state with the message, and the port is
+// given back.
+TEST_F(ConnectTest, SilentKitOnARealPortEndsWithinTheByteWaitLimit) {
+    Pty pty;
+    ASSERT_TRUE(pty.valid);
+    device = pty.name;
+    silentLines = true;
+    const auto start = std::chrono::steady_clock::now();
+    connect([&] { ASSERT_EQ(::write(pty.master, "P", 1), 1); });
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, link::kByteWaitLimit);
+    EXPECT_LT(took, link::kByteWaitLimit + std::chrono::seconds(2));
+    EXPECT_EQ(messages(), std::vector<QString>{c::kMsgErroComunicacao.toString()});
+    EXPECT_EQ(state().Link_State, link::kLinkDisconnected);
+    EXPECT_FALSE(window->ComPort1.isOpen());
+    EXPECT_EQ(window->menus().layout(), Menus::Layout::Main);
+    EXPECT_TRUE(pty.openableByAnother());
 }
 
 // A kit that answers the state fetch with a wrong echo: the program must not

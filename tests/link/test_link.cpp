@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "link/link.h"
 #include "link/scripted_peer.h"
 #include "tests/link/link_test_host.h"
@@ -174,6 +176,67 @@ TEST_F(LinkTest, WordStopsAtItsFirstFailure) {
     EXPECT_FALSE(link.SendWordData(0xABCD));
     EXPECT_TRUE(peer.hostBytes().empty());
     EXPECT_EQ(peer.statusReads(), kPollLimit);
+}
+
+}  // namespace
+
+namespace {
+
+// A line whose driver calls are slow (a loaded machine, a slow adapter): a
+// million polls would take far longer than the wall-time bound.
+class SlowSilentPort : public SerialPort {
+public:
+    bool open() override { return open_ = true; }
+    bool isOpen() const override { return open_; }
+    void close() override { open_ = false; }
+    bool makeConnected() override { return open(); }
+    void setDtr(bool) override {}
+    bool modemStatus(uint32_t& status) override {
+        spin();
+        status = 0;  // DSR never changes
+        return true;
+    }
+    void transmitChar(uint8_t) override {}
+    int inputCount() override {
+        spin();
+        return 0;  // nothing ever arrives
+    }
+    std::vector<uint8_t> read(int) override { return {}; }
+    void purge(bool, bool) override {}
+
+private:
+    static void spin() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    }
+    bool open_ = false;
+};
+
+// Each wait for a byte ends within its wall time, whatever the polls cost,
+// and ends as a time-out does.
+TEST(LinkWallTime, BoundsEveryWaitForOneByte) {
+    EXPECT_EQ(kByteWaitLimit, std::chrono::milliseconds(2000));
+    for (bool sending : {true, false}) {
+        SCOPED_TRACE(sending ? "send" : "receive");
+        SlowSilentPort port;
+        SharedState state;
+        state.Link_State = kLinkAnswered;
+        test_support::RecordingHost host(&port, &state);
+        Link link(port, state, host);
+        link.setByteWaitLimit(std::chrono::milliseconds(300));
+        port.open();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(sending ? link.Espera_Tx_Data(true) : link.Espera_Rx_Data(true));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, std::chrono::milliseconds(300));
+        EXPECT_LT(took, std::chrono::milliseconds(1500));
+        EXPECT_GT(link.Poll_Count, -1);
+        EXPECT_LT(link.Poll_Count, 1);
+        EXPECT_FALSE(port.isOpen());
+        EXPECT_EQ(state.Link_State, kLinkDisconnected);
+        EXPECT_EQ(host.calls, (std::vector<std::string>{"tearDown", "Erro de Comunicação!"}));
+    }
 }
 
 }  // namespace
