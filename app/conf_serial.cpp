@@ -33,7 +33,7 @@ TConfSerial::TConfSerial(link::ComPort& port, link::PortMap* map,
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(controls::vclFont("MS Sans Serif", -11));
     controls::setBackgroundColor(*this, controls::vcl::clBtnFace);
-    setFixedSize(330, 213);
+    setFixedSize(330, 221);
 
     const link::PortMap defaults;
     for (int i = 0; i < kComNames; ++i)
@@ -47,22 +47,22 @@ TConfSerial::TConfSerial(link::ComPort& port, link::PortMap* map,
     QStringList items;
     for (int i = 0; i < int(std::size(kPorts)); ++i) items.append(itemText(i));
     RadioGroup1 = new controls::VclRadioGroup(QStringLiteral("Serial"), items, 2, this);
-    RadioGroup1->setGeometry(16, 48, 297, 65);
+    RadioGroup1->setGeometry(16, 48, 297, 75);
 
     Lbl_Device = new QLabel(this);
-    Lbl_Device->setGeometry(16, 124, 297, 16);
+    Lbl_Device->setGeometry(16, 132, 297, 16);
     Cb_Device = new QComboBox(this);
-    Cb_Device->setGeometry(16, 142, 297, 22);
+    Cb_Device->setGeometry(16, 150, 297, 22);
     Cb_Device->setEnabled(map_ != nullptr);
 
     Button1 = new QPushButton(QStringLiteral("&OK"), this);
-    Button1->setGeometry(24, 180, 75, 25);
+    Button1->setGeometry(24, 188, 75, 25);
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 
     // Esc rejects the dialog, as the cancel button does.
     Button2 = new QPushButton(QStringLiteral("&Cancelar"), this);
-    Button2->setGeometry(231, 180, 75, 25);
+    Button2->setGeometry(231, 188, 75, 25);
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 
     FormCreate();

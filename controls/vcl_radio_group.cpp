@@ -1,6 +1,8 @@
 #include "controls/vcl_radio_group.h"
 
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 
 namespace ktx::controls {
 
@@ -47,11 +49,15 @@ void VclRadioGroup::resizeEvent(QResizeEvent* e) {
 void VclRadioGroup::layoutItems() {
     if (buttons_.empty()) return;
     const int perColumn = (count() + columns_ - 1) / columns_;
-    // The items share the space under the caption evenly, as the designer's do.
-    const int top = fontMetrics().height();
-    const int left = 8;
-    const int usableWidth = width() - 2 * left;
-    const int usableHeight = height() - top - 4;
+    // The items share the space inside the frame evenly, as the designer's do.
+    QStyleOptionGroupBox option;
+    initStyleOption(&option);
+    const QRect inside =
+        style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, this);
+    const int top = inside.top() + 1;
+    const int left = inside.left() + 6;
+    const int usableWidth = inside.width() - 12;
+    const int usableHeight = inside.height() - 2;
     const int rowHeight = usableHeight / perColumn;
     const int colWidth = usableWidth / columns_;
     for (int i = 0; i < count(); ++i) {

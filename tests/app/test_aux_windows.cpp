@@ -56,7 +56,7 @@ using SerialDialog = ShellTest;
 TEST_F(SerialDialog, Design) {
     TConfSerial d(window->ComPort1, nullptr, {});
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Configurar Serial"));
-    EXPECT_EQ(d.size(), QSize(330, 213));
+    EXPECT_EQ(d.size(), QSize(330, 221));
     EXPECT_EQ(d.Lbl_Func->text(),
               QStringLiteral("Escolha o Endereço da porta em que\nestá instalado o KTX-5170"));
     EXPECT_EQ(d.RadioGroup1->title(), QStringLiteral("Serial"));
