@@ -46,6 +46,11 @@ enum class Cls : uint8_t {
 // Class of a table operand kind.
 Cls classOf(isa::Operand o);
 
+// Whether a value fits one byte, taken as unsigned or as negative.
+inline bool fitsByte(uint32_t v) {
+    return v <= 0xFF || v >= 0xFF00;
+}
+
 // Expression operators, stored in postfix order.
 enum class Op : uint8_t {
     Num,
@@ -164,6 +169,12 @@ struct Stmt {
     uint32_t addr = 0;     // location at the start of the line
 };
 
+// Upper limit (exclusive) of each segment's addresses.
+uint32_t segmentLimit(SymType seg);
+
+// The segment's name and range, for messages.
+const char* segmentName(SymType seg);
+
 // Whether `sym` of a statement of this kind is a defined name rather than a label.
 inline bool definesName(Kind k) {
     return k == Kind::Equ || k == Kind::Set || k == Kind::Typed;
@@ -242,6 +253,7 @@ private:
     bool encodeOperand(isa::Operand kind, const ExprRef& ex, uint32_t next, uint8_t* out, int& n,
                        uint8_t& opcode);
     void emitItems(Stmt& s, bool words);
+    void passDirective(Stmt& s);
     void error(std::string message);
     std::string undefinedMessage(std::string_view name);
     void relError(uint32_t target, uint32_t next);

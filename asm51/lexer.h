@@ -82,6 +82,11 @@ std::string describeChar(unsigned char c);
 // Upper-cases an ASCII name into `out`.
 void toUpper(std::string_view name, std::string& out);
 
+// A number in decimal, for messages.
+inline std::string decimal(long v) {
+    return std::to_string(v);
+}
+
 // 16-bit value as ASM51 writes it: four hex digits and H, "0" first when it starts with a letter.
 std::string hexWord(uint32_t v);
 

@@ -1,0 +1,496 @@
+// Controls ($MOD51, $INCLUDE, $LIST...) and directives: their parsing, and
+// what each directive does in a pass.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "asm51/assembler.h"
+#include "asm51/keywords.h"
+
+namespace ktx::asm51::detail {
+
+namespace {
+
+constexpr int kMaxIncludeDepth = 16;
+
+}  // namespace
+
+// Upper limit (exclusive) of each segment's addresses.
+uint32_t segmentLimit(SymType seg) {
+    switch (seg) {
+        case SymType::Data:
+        case SymType::IData:
+            return 0x100;
+        case SymType::Bit:
+            return 0x80;
+        default:
+            return 0x10000;
+    }
+}
+
+const char* segmentName(SymType seg) {
+    switch (seg) {
+        case SymType::Data:
+            return "data segment (00H-0FFH)";
+        case SymType::IData:
+            return "indirect data segment (00H-0FFH)";
+        case SymType::Bit:
+            return "bit segment (00H-7FH)";
+        case SymType::XData:
+            return "external data segment (0FFFFH)";
+        default:
+            return "code memory (0FFFFH)";
+    }
+}
+
+// Controls: "$NAME" or "$NAME(argument)", several to a line.
+void Assembler::parseControls(uint32_t stmt, std::string_view text, uint8_t depth) {
+    stmts_[stmt].kind = Kind::Control;
+    size_t i = 1;
+    const size_t n = text.size();
+    for (;;) {
+        while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '$')) ++i;
+        if (i >= n || text[i] == ';') return;
+        size_t start = i;
+        while (i < n && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_')) ++i;
+        std::string name;
+        toUpper(text.substr(start, i - start), name);
+        if (name.empty()) {
+            parseError(stmt, "invalid control line: expected a control name after $");
+            return;
+        }
+        while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+        std::string arg;
+        bool hasArg = false;
+        if (i < n && text[i] == '(') {
+            size_t close = text.find(')', i);
+            if (close == std::string_view::npos) {
+                parseError(stmt, "control $" + name + ": the closing ) is missing");
+                return;
+            }
+            arg = std::string(text.substr(i + 1, close - i - 1));
+            while (!arg.empty() && (arg.back() == ' ' || arg.back() == '\t')) arg.pop_back();
+            while (!arg.empty() && (arg.front() == ' ' || arg.front() == '\t')) arg.erase(0, 1);
+            hasArg = true;
+            i = close + 1;
+        }
+        if (name == "MOD51") {
+            if (mod51Read_) continue;
+            mod51Read_ = true;
+            uint32_t f;
+            if (!loadFile(options_.mod51Path, "mod51", f)) {
+                parseError(stmt, "cannot read the mod51 file " + options_.mod51Path +
+                                     " (its SFR names stay undefined)");
+                continue;
+            }
+            bool savedList = listOn_;
+            bool savedMod51 = currentMod51_;
+            parseFile(f, static_cast<uint8_t>(depth + 1), true);
+            listOn_ = savedList;
+            currentMod51_ = savedMod51;
+            if (ended_) return;
+        } else if (name == "NOMOD51") {
+            // No SFR names are defined unless $MOD51 asks for them.
+        } else if (name == "LIST" || name == "LI") {
+            listOn_ = true;
+        } else if (name == "NOLIST" || name == "NOLI") {
+            listOn_ = false;
+        } else if (name == "INCLUDE" || name == "IC") {
+            if (!hasArg || arg.empty()) {
+                parseError(stmt, "$INCLUDE needs a file name: $INCLUDE(name)");
+                continue;
+            }
+            std::string written = arg;
+            std::replace(written.begin(), written.end(), '\\', '/');
+            std::filesystem::path p(written);
+            if (p.is_relative()) {
+                p = std::filesystem::path(files_[stmts_[stmt].file]->path).parent_path() / p;
+            }
+            std::string key = p.lexically_normal().generic_string();
+            if (std::find(includeStack_.begin(), includeStack_.end(), key) != includeStack_.end()) {
+                parseError(stmt, "the file " + arg +
+                                     " includes itself (directly or through "
+                                     "other files); it is not included again");
+                continue;
+            }
+            if (depth + 1 > kMaxIncludeDepth) {
+                parseError(stmt, "$INCLUDE files are nested too deeply (more than " +
+                                     decimal(kMaxIncludeDepth) + " levels)");
+                continue;
+            }
+            uint32_t f;
+            if (!loadFile(p.generic_string(), arg, f)) {
+                parseError(stmt, "cannot read the include file " + arg);
+                continue;
+            }
+            bool savedMod51 = currentMod51_;
+            parseFile(f, static_cast<uint8_t>(depth + 1), currentMod51_);
+            currentMod51_ = savedMod51;
+            if (ended_) return;
+        } else {
+            parseWarning(stmt, "control $" + name + " is not supported and was ignored");
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Statements
+
+void Assembler::parseStatement(uint32_t idx, std::string_view text) {
+    std::string err;
+    if (!tokenize(text, toks_, err)) {
+        stmts_[idx].kind = Kind::Bad;
+        parseError(idx, err);
+        return;
+    }
+    if (toks_.empty()) return;
+    for (Token& t : toks_)
+        if (t.kind == Tok::Ident) t.keyword = keywords().find(t.key);
+    auto bad = [&](std::string message) {
+        stmts_[idx].kind = Kind::Bad;
+        parseError(idx, std::move(message));
+    };
+    auto isPunct = [&](size_t i, char c) {
+        return i < toks_.size() && toks_[i].kind == Tok::Punct && toks_[i].punct == c;
+    };
+
+    size_t p = 0;
+    if (toks_.size() >= 2 && toks_[0].kind == Tok::Ident && isPunct(1, ':')) {
+        if (keywordOf(toks_[0])) {
+            return bad(std::string(toks_[0].text) +
+                       " is a reserved word and cannot be used as a label");
+        }
+        stmts_[idx].sym = symbolFor(toks_[0].text, toks_[0].hash, currentMod51_);
+        p = 2;
+    }
+    if (p == toks_.size()) return;
+    const Token& t = toks_[p];
+    if (t.kind != Tok::Ident) {
+        return bad("a line starts with a label, an instruction or a directive, not " +
+                   std::string(t.text.empty() ? "a string" : t.text));
+    }
+    const Keyword* kw = keywordOf(t);
+    Dir dir;
+    size_t q = p + 1;
+    if (!kw) {
+        const Keyword* next = p + 1 < toks_.size() ? keywordOf(toks_[p + 1]) : nullptr;
+        if (next && next->cat == Cat::Directive) {
+            dir = static_cast<Dir>(next->id);
+            switch (dir) {
+                case Dir::EQU:
+                case Dir::SET:
+                case Dir::DATA:
+                case Dir::IDATA:
+                case Dir::XDATA:
+                case Dir::BIT:
+                case Dir::CODE: {
+                    if (stmts_[idx].sym >= 0)
+                        return bad("a label cannot stand in front of " +
+                                   std::string(toks_[p + 1].text));
+                    Kind kind = dir == Dir::EQU   ? Kind::Equ
+                                : dir == Dir::SET ? Kind::Set
+                                                  : Kind::Typed;
+                    SymType type = dir == Dir::DATA    ? SymType::Data
+                                   : dir == Dir::IDATA ? SymType::IData
+                                   : dir == Dir::XDATA ? SymType::XData
+                                   : dir == Dir::BIT   ? SymType::Bit
+                                   : dir == Dir::CODE  ? SymType::Code
+                                                       : SymType::Number;
+                    if (p + 2 >= toks_.size())
+                        return bad(std::string(toks_[p + 1].text) + " needs a value");
+                    int32_t name = symbolFor(t.text, t.hash, currentMod51_);
+                    ExprRef ex;
+                    if (!parseExpression(idx, p + 2, toks_.size(), ex)) {
+                        stmts_[idx].kind = Kind::Bad;
+                        return;
+                    }
+                    Stmt& s = stmts_[idx];
+                    s.kind = kind;
+                    s.type = type;
+                    s.sym = name;
+                    setOperand(idx, ex);
+                    return;
+                }
+                case Dir::DB:
+                case Dir::DW:
+                case Dir::DS:
+                case Dir::DBIT:
+                    if (stmts_[idx].sym >= 0)
+                        return bad("two labels on one line: " + std::string(t.text));
+                    // A label without its colon in front of a data directive.
+                    stmts_[idx].sym = symbolFor(t.text, t.hash, currentMod51_);
+                    q = p + 2;
+                    break;
+                default:
+                    return bad("unexpected " + std::string(t.text) + " in front of " +
+                               std::string(toks_[p + 1].text));
+            }
+        } else if (next && next->cat == Cat::Mnemonic) {
+            return bad("the label " + std::string(t.text) +
+                       " needs a colon: " + std::string(t.text) + ":");
+        } else {
+            return bad("unknown instruction or directive " + std::string(t.text));
+        }
+    } else if (kw->cat == Cat::Mnemonic) {
+        return parseInstruction(idx, kw->id, p + 1);
+    } else if (kw->cat == Cat::Directive) {
+        dir = static_cast<Dir>(kw->id);
+    } else {
+        return bad(std::string(t.text) + " cannot start a statement");
+    }
+
+    // Directives.
+    Stmt& s = stmts_[idx];
+    auto oneValue = [&](Kind kind) {
+        if (q >= toks_.size()) return bad(std::string(toks_[q - 1].text) + " needs a value");
+        ExprRef ex;
+        if (!parseExpression(idx, q, toks_.size(), ex)) {
+            stmts_[idx].kind = Kind::Bad;
+            return;
+        }
+        stmts_[idx].kind = kind;
+        setOperand(idx, ex);
+    };
+    switch (dir) {
+        case Dir::ORG:
+            return oneValue(Kind::Org);
+        case Dir::DS:
+            return oneValue(Kind::Ds);
+        case Dir::DBIT:
+            return oneValue(Kind::Dbit);
+        case Dir::USING:
+            return oneValue(Kind::Using);
+        case Dir::DB:
+        case Dir::DW:
+            if (parseItems(idx, q, dir == Dir::DW))
+                stmts_[idx].kind = dir == Dir::DW ? Kind::Dw : Kind::Db;
+            else
+                stmts_[idx].kind = Kind::Bad;
+            return;
+        case Dir::END:
+            s.kind = Kind::End;
+            ended_ = true;
+            if (q != toks_.size()) parseError(idx, "nothing may follow END on its line");
+            return;
+        case Dir::CSEG:
+        case Dir::DSEG:
+        case Dir::ISEG:
+        case Dir::BSEG:
+        case Dir::XSEG: {
+            s.type = dir == Dir::CSEG   ? SymType::Code
+                     : dir == Dir::DSEG ? SymType::Data
+                     : dir == Dir::ISEG ? SymType::IData
+                     : dir == Dir::BSEG ? SymType::Bit
+                                        : SymType::XData;
+            s.kind = Kind::Seg;
+            if (q == toks_.size()) return;
+            const Keyword* at = keywordOf(toks_[q]);
+            if (!at || at->cat != Cat::Directive || static_cast<Dir>(at->id) != Dir::AT)
+                return bad("expected AT and an address after " + std::string(t.text));
+            if (q + 1 >= toks_.size()) return bad("AT needs an address");
+            ExprRef ex;
+            if (!parseExpression(idx, q + 1, toks_.size(), ex)) {
+                stmts_[idx].kind = Kind::Bad;
+                return;
+            }
+            stmts_[idx].segAt = true;
+            setOperand(idx, ex);
+            return;
+        }
+        default:
+            return bad(std::string(t.text) + " needs a name in front: NAME " + std::string(t.text) +
+                       " value");
+    }
+}
+
+bool Assembler::parseItems(uint32_t idx, size_t pos, bool words) {
+    const char* dirName = words ? "DW" : "DB";
+    if (pos >= toks_.size()) {
+        parseError(idx, std::string(dirName) + " needs at least one value");
+        return false;
+    }
+    uint32_t first = static_cast<uint32_t>(items_.size());
+    size_t start = pos;
+    int paren = 0;
+    for (size_t i = pos; i <= toks_.size(); ++i) {
+        bool endHere = i == toks_.size();
+        if (!endHere && toks_[i].kind == Tok::Punct) {
+            if (toks_[i].punct == '(') ++paren;
+            if (toks_[i].punct == ')') --paren;
+        }
+        if (!endHere && !(paren == 0 && toks_[i].kind == Tok::Punct && toks_[i].punct == ','))
+            continue;
+        if (start == i) {
+            parseError(idx, std::string("missing value in the ") + dirName + " list");
+            items_.resize(first);
+            return false;
+        }
+        Item item;
+        const Token& t = toks_[start];
+        if (i - start == 1 && t.kind == Tok::String && !words) {
+            std::string bytes = unquote(t);
+            if (bytes.empty()) {
+                parseError(idx, "empty string in DB");
+                items_.resize(first);
+                return false;
+            }
+            item.isString = true;
+            item.begin = static_cast<uint32_t>(strings_.size());
+            item.count = static_cast<uint32_t>(bytes.size());
+            strings_.insert(strings_.end(), bytes.begin(), bytes.end());
+        } else {
+            ExprRef ex;
+            if (!parseExpression(idx, start, i, ex)) {
+                items_.resize(first);
+                return false;
+            }
+            item.begin = ex.begin;
+            item.count = ex.count;
+        }
+        items_.push_back(item);
+        start = i + 1;
+    }
+    stmts_[idx].first = first;
+    if (items_.size() - first > 0xFFFF) {
+        parseError(idx, std::string("too many values on one ") + dirName + " line (at most 65535)");
+        items_.resize(first);
+        return false;
+    }
+    stmts_[idx].count = static_cast<uint16_t>(items_.size() - first);
+    return true;
+}
+
+void Assembler::emitItems(Stmt& s, bool words) {
+    if (seg_ != SymType::Code) {
+        error(std::string(words ? "DW" : "DB") +
+              " places bytes in code memory and belongs in the code segment");
+        return;
+    }
+    const size_t codeBegin = code_.size();
+    for (uint32_t i = 0; i < s.count; ++i) {
+        const Item& item = items_[s.first + i];
+        if (item.isString) {
+            code_.insert(code_.end(), strings_.begin() + item.begin,
+                         strings_.begin() + item.begin + item.count);
+            continue;
+        }
+        Value v = eval(ExprRef{item.begin, item.count});
+        bool usable = v.known && !v.failed;
+        uint32_t x = usable ? v.v : 0;
+        if (usable && v.bit) {
+            error("a bit address written as BYTE.BIT cannot be stored with " +
+                  std::string(words ? "DW" : "DB"));
+            x = 0;
+        }
+        if (words) {
+            code_.push_back(static_cast<uint8_t>(x >> 8));
+            code_.push_back(static_cast<uint8_t>(x));
+        } else {
+            if (usable && !fitsByte(x)) {
+                error("the value " + hexWord(x) + " (" + decimal(x) +
+                      ") is out of range for DB: it does not fit in one byte (-256 to 255)");
+                x = 0;
+            }
+            code_.push_back(static_cast<uint8_t>(x));
+        }
+    }
+    uint32_t len = static_cast<uint32_t>(code_.size() - codeBegin);
+    // The listing and the code image find a line's bytes by adding up codeLen.
+    if (len > 0xFFFF) code_.resize(codeBegin + 0xFFFF);
+    s.codeLen = static_cast<uint16_t>(std::min<uint32_t>(len, 0xFFFF));
+    advance(len);
+}
+
+void Assembler::passDirective(Stmt& s) {
+    switch (s.kind) {
+        case Kind::Org: {
+            Value v = evalKnownHere(operand(s), "ORG");
+            if (!v.failed) {
+                if (v.v >= segmentLimit(seg_)) {
+                    error("ORG " + hexWord(v.v) + " is past the end of the " + segmentName(seg_));
+                } else {
+                    loc_[size_t(seg_)] = v.v;
+                    s.addr = v.v;
+                }
+            }
+            break;
+        }
+        case Kind::Seg:
+            seg_ = s.type;
+            if (s.segAt) {
+                Value v = evalKnownHere(operand(s), "AT");
+                if (!v.failed) {
+                    if (v.v >= segmentLimit(seg_))
+                        error("AT " + hexWord(v.v) + " is past the end of the " +
+                              segmentName(seg_));
+                    else
+                        loc_[size_t(seg_)] = v.v;
+                }
+            }
+            s.seg = seg_;
+            s.addr = loc_[size_t(seg_)];
+            break;
+        case Kind::Equ:
+        case Kind::Set: {
+            Value v = eval(operand(s));
+            if (v.known && !v.failed) {
+                define(s.sym, v.bit ? SymType::Bit : SymType::Number, v.v, s.kind == Kind::Set);
+                s.showValue = true;
+                s.value = static_cast<uint16_t>(v.v);
+            }
+            break;
+        }
+        case Kind::Typed: {
+            Value v = eval(operand(s));
+            if (!v.known || v.failed) break;
+            if (v.bit && s.type != SymType::Bit) {
+                error("a bit address written as BYTE.BIT cannot define a byte address");
+                break;
+            }
+            if ((s.type == SymType::Data || s.type == SymType::IData || s.type == SymType::Bit) &&
+                v.v > 0xFF) {
+                error(std::string(s.type == SymType::Bit ? "bit" : "data") + " address " +
+                      hexWord(v.v) + " is out of range (00H to 0FFH)");
+                break;
+            }
+            define(s.sym, s.type, v.v, false);
+            s.showValue = true;
+            s.value = static_cast<uint16_t>(v.v);
+            break;
+        }
+        case Kind::Ds: {
+            if (seg_ == SymType::Bit) {
+                error("DS reserves bytes; in the bit segment use DBIT");
+                break;
+            }
+            Value v = evalKnownHere(operand(s), "DS");
+            if (!v.failed) advance(v.v);
+            break;
+        }
+        case Kind::Dbit: {
+            if (seg_ != SymType::Bit) {
+                error("DBIT reserves bits and belongs in the bit segment (write BSEG first)");
+                break;
+            }
+            Value v = evalKnownHere(operand(s), "DBIT");
+            if (!v.failed) advance(v.v);
+            break;
+        }
+        case Kind::Using: {
+            Value v = evalKnownHere(operand(s), "USING");
+            if (v.failed) break;
+            if (v.v > 3) {
+                error("USING takes a register bank number from 0 to 3");
+                break;
+            }
+            bank_ = static_cast<int>(v.v);
+            s.showValue = true;
+            s.value = static_cast<uint16_t>(v.v);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+}  // namespace ktx::asm51::detail

@@ -1,0 +1,106 @@
+// The symbol table: an open-addressing index over the symbols, definitions
+// in each pass, and the words that name a symbol's place.
+#include <algorithm>
+#include <optional>
+
+#include "asm51/assembler.h"
+
+namespace ktx::asm51::detail {
+
+void Assembler::resizeSlots(size_t size) {
+    std::vector<int32_t> bigger(size, -1);
+    size_t m = bigger.size() - 1;
+    for (int32_t k : slots_) {
+        if (k < 0) continue;
+        size_t j = symbols_[k].hash & m;
+        while (bigger[j] >= 0) j = (j + 1) & m;
+        bigger[j] = k;
+    }
+    slots_.swap(bigger);
+}
+
+int32_t Assembler::symbolFor(std::string_view name, uint32_t hash, bool mod51) {
+    size_t mask = slots_.size() - 1;
+    size_t i = hash & mask;
+    for (; slots_[i] >= 0; i = (i + 1) & mask) {
+        Symbol& y = symbols_[slots_[i]];
+        if (y.hash == hash && sameName(nameOf(y), name)) {
+            if (!mod51) y.referenced = true;
+            return slots_[i];
+        }
+    }
+    int32_t idx = static_cast<int32_t>(symbols_.size());
+    Symbol s;
+    s.nameBegin = static_cast<uint32_t>(names_.size());
+    s.nameLength = static_cast<uint16_t>(std::min<size_t>(name.size(), 0xFFFF));
+    for (char c : name.substr(0, s.nameLength))
+        names_.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    s.hash = hash;
+    s.referenced = !mod51;
+    symbols_.push_back(std::move(s));
+    slots_[i] = idx;
+    if (symbols_.size() * 2 > slots_.size()) resizeSlots(slots_.size() * 2);
+    return idx;
+}
+
+std::string Assembler::undefinedMessage(std::string_view name) {
+    std::string msg = "undefined symbol " + std::string(name);
+    if (mod51Read_) return msg;
+    if (!mod51NamesRead_) {
+        // Which names $MOD51 would have defined: the first word of each line.
+        mod51NamesRead_ = true;
+        std::optional<std::string> text = readWhole(options_.mod51Path);
+        std::vector<Token> toks;
+        std::string err, upper;
+        size_t pos = 0;
+        while (text && pos < text->size()) {
+            size_t eol = std::min(text->find('\n', pos), text->size());
+            if (tokenize(std::string_view(*text).substr(pos, eol - pos), toks, err) &&
+                toks.size() >= 2 && toks[0].kind == Tok::Ident) {
+                toUpper(toks[0].text, upper);
+                mod51Names_.push_back(upper);
+            }
+            pos = eol + 1;
+        }
+    }
+    if (std::find(mod51Names_.begin(), mod51Names_.end(), name) != mod51Names_.end())
+        msg += " (the SFR and bit names are defined by $MOD51 in the first line)";
+    return msg;
+}
+
+std::string Assembler::where(const Stmt& s) const {
+    const SourceFile& f = *files_[s.file];
+    if (s.mod51) return "in mod51";
+    std::string w = "in line " + decimal(s.line);
+    if (s.file != 0) w += " of " + f.name;
+    return w;
+}
+
+void Assembler::define(int32_t sym, SymType type, uint32_t value, bool isSet) {
+    Symbol& y = symbols_[sym];
+    if (y.bankRegister >= 0) {
+        error(std::string(nameOf(y)) + " is a predefined register address and cannot be redefined");
+        return;
+    }
+    value &= 0xFFFF;
+    if (y.definedPass == pass_) {
+        if (isSet && y.isSet) {
+            y.value = static_cast<uint16_t>(value);
+            y.type = type;
+            y.stmt = static_cast<int32_t>(cur_);
+            return;
+        }
+        error("duplicate symbol " + std::string(nameOf(y)) + " (already defined " +
+              where(stmts_[y.stmt]) + ")");
+        return;
+    }
+    if (y.definedPass == 0 || (!isSet && (y.value != value || y.type != type))) changed_ = true;
+    y.definedPass = static_cast<uint16_t>(pass_);
+    y.value = static_cast<uint16_t>(value);
+    y.type = type;
+    y.isSet = isSet;
+    y.stmt = static_cast<int32_t>(cur_);
+    y.fromMod51 = stmts_[cur_].mod51;
+}
+
+}  // namespace ktx::asm51::detail
