@@ -195,7 +195,7 @@ void Assembler::advance(uint32_t bytes) {
     uint32_t from = loc_[size_t(seg_)];
     uint32_t to = std::min<uint32_t>(from + bytes, 0x20000);
     if (to > limit && from <= limit && !(from == limit && bytes == 0)) {
-        error(std::string("this line goes past the end of the ") + segmentName(seg_));
+        error(message(Msg::LinePastEnd, {segmentName(seg_)}));
     }
     loc_[size_t(seg_)] = to;
 }
@@ -245,8 +245,7 @@ bool Assembler::converge(int& pass) {
         if (pass >= 2 && !changed_) return true;
         if (n == kMaxPasses) {
             cur_ = static_cast<uint32_t>(stmts_.size() - 1);
-            error("the addresses did not settle after " + decimal(kMaxPasses) +
-                  " passes: some definitions depend on each other in a circle");
+            error(message(Msg::PassesUnsettled, {decimal(kMaxPasses)}));
             return false;
         }
     }
@@ -291,7 +290,7 @@ Result Assembler::run(const std::string& sourcePath, std::FILE* listingFile) {
     }
     if (!ended_) {
         cur_ = static_cast<uint32_t>(stmts_.size() - 1);
-        error("missing END: the program must finish with an END line");
+        error(message(Msg::EndMissing));
     }
     finish(r, listingFile);
     return r;

@@ -13,6 +13,7 @@
 
 #include "asm51/asm51.h"
 #include "asm51/lexer.h"
+#include "asm51/messages.h"
 #include "isa51/isa51.h"
 
 namespace ktx::asm51::detail {
@@ -173,7 +174,7 @@ struct Stmt {
 uint32_t segmentLimit(SymType seg);
 
 // The segment's name and range, for messages.
-const char* segmentName(SymType seg);
+std::string_view segmentName(SymType seg);
 
 // Whether `sym` of a statement of this kind is a defined name rather than a label.
 inline bool definesName(Kind k) {

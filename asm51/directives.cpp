@@ -28,18 +28,18 @@ uint32_t segmentLimit(SymType seg) {
     }
 }
 
-const char* segmentName(SymType seg) {
+std::string_view segmentName(SymType seg) {
     switch (seg) {
         case SymType::Data:
-            return "data segment (00H-0FFH)";
+            return messageText(Msg::SegmentData);
         case SymType::IData:
-            return "indirect data segment (00H-0FFH)";
+            return messageText(Msg::SegmentIData);
         case SymType::Bit:
-            return "bit segment (00H-7FH)";
+            return messageText(Msg::SegmentBit);
         case SymType::XData:
-            return "external data segment (0FFFFH)";
+            return messageText(Msg::SegmentXData);
         default:
-            return "code memory (0FFFFH)";
+            return messageText(Msg::SegmentCode);
     }
 }
 
@@ -56,7 +56,7 @@ void Assembler::parseControls(uint32_t stmt, std::string_view text, uint8_t dept
         std::string name;
         toUpper(text.substr(start, i - start), name);
         if (name.empty()) {
-            parseError(stmt, "invalid control line: expected a control name after $");
+            parseError(stmt, message(Msg::ControlNameMissing));
             return;
         }
         while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
@@ -65,7 +65,7 @@ void Assembler::parseControls(uint32_t stmt, std::string_view text, uint8_t dept
         if (i < n && text[i] == '(') {
             size_t close = text.find(')', i);
             if (close == std::string_view::npos) {
-                parseError(stmt, "control $" + name + ": the closing ) is missing");
+                parseError(stmt, message(Msg::ControlParenMissing, {name}));
                 return;
             }
             arg = std::string(text.substr(i + 1, close - i - 1));
@@ -79,8 +79,7 @@ void Assembler::parseControls(uint32_t stmt, std::string_view text, uint8_t dept
             mod51Read_ = true;
             uint32_t f;
             if (!loadFile(options_.mod51Path, "mod51", f)) {
-                parseError(stmt, "cannot read the mod51 file " + options_.mod51Path +
-                                     " (its SFR names stay undefined)");
+                parseError(stmt, message(Msg::Mod51Unreadable, {options_.mod51Path}));
                 continue;
             }
             bool savedList = listOn_;
@@ -97,7 +96,7 @@ void Assembler::parseControls(uint32_t stmt, std::string_view text, uint8_t dept
             listOn_ = false;
         } else if (name == "INCLUDE" || name == "IC") {
             if (!hasArg || arg.empty()) {
-                parseError(stmt, "$INCLUDE needs a file name: $INCLUDE(name)");
+                parseError(stmt, message(Msg::IncludeNeedsName));
                 continue;
             }
             std::string written = arg;
@@ -108,19 +107,16 @@ void Assembler::parseControls(uint32_t stmt, std::string_view text, uint8_t dept
             }
             std::string key = p.lexically_normal().generic_string();
             if (std::find(includeStack_.begin(), includeStack_.end(), key) != includeStack_.end()) {
-                parseError(stmt, "the file " + arg +
-                                     " includes itself (directly or through "
-                                     "other files); it is not included again");
+                parseError(stmt, message(Msg::IncludeRecursive, {arg}));
                 continue;
             }
             if (depth + 1 > kMaxIncludeDepth) {
-                parseError(stmt, "$INCLUDE files are nested too deeply (more than " +
-                                     decimal(kMaxIncludeDepth) + " levels)");
+                parseError(stmt, message(Msg::IncludeTooDeep, {decimal(kMaxIncludeDepth)}));
                 continue;
             }
             uint32_t f;
             if (!loadFile(p.generic_string(), arg, f)) {
-                parseError(stmt, "cannot read the include file " + arg);
+                parseError(stmt, message(Msg::IncludeUnreadable, {arg}));
                 continue;
             }
             bool savedMod51 = currentMod51_;
@@ -128,7 +124,7 @@ void Assembler::parseControls(uint32_t stmt, std::string_view text, uint8_t dept
             currentMod51_ = savedMod51;
             if (ended_) return;
         } else {
-            parseWarning(stmt, "control $" + name + " is not supported and was ignored");
+            parseWarning(stmt, message(Msg::ControlIgnored, {name}));
         }
     }
 }
@@ -146,9 +142,9 @@ void Assembler::parseStatement(uint32_t idx, std::string_view text) {
     if (toks_.empty()) return;
     for (Token& t : toks_)
         if (t.kind == Tok::Ident) t.keyword = keywords().find(t.key);
-    auto bad = [&](std::string message) {
+    auto bad = [&](std::string text) {
         stmts_[idx].kind = Kind::Bad;
-        parseError(idx, std::move(message));
+        parseError(idx, std::move(text));
     };
     auto isPunct = [&](size_t i, char c) {
         return i < toks_.size() && toks_[i].kind == Tok::Punct && toks_[i].punct == c;
@@ -157,8 +153,7 @@ void Assembler::parseStatement(uint32_t idx, std::string_view text) {
     size_t p = 0;
     if (toks_.size() >= 2 && toks_[0].kind == Tok::Ident && isPunct(1, ':')) {
         if (keywordOf(toks_[0])) {
-            return bad(std::string(toks_[0].text) +
-                       " is a reserved word and cannot be used as a label");
+            return bad(message(Msg::LabelReserved, {toks_[0].text}));
         }
         stmts_[idx].sym = symbolFor(toks_[0].text, toks_[0].hash, currentMod51_);
         p = 2;
@@ -166,8 +161,8 @@ void Assembler::parseStatement(uint32_t idx, std::string_view text) {
     if (p == toks_.size()) return;
     const Token& t = toks_[p];
     if (t.kind != Tok::Ident) {
-        return bad("a line starts with a label, an instruction or a directive, not " +
-                   std::string(t.text.empty() ? "a string" : t.text));
+        return bad(t.kind == Tok::String ? message(Msg::LineBadStartString)
+                                         : message(Msg::LineBadStart, {t.text}));
     }
     const Keyword* kw = keywordOf(t);
     Dir dir;
@@ -185,8 +180,7 @@ void Assembler::parseStatement(uint32_t idx, std::string_view text) {
                 case Dir::BIT:
                 case Dir::CODE: {
                     if (stmts_[idx].sym >= 0)
-                        return bad("a label cannot stand in front of " +
-                                   std::string(toks_[p + 1].text));
+                        return bad(message(Msg::LabelBeforeDefinition, {toks_[p + 1].text}));
                     Kind kind = dir == Dir::EQU   ? Kind::Equ
                                 : dir == Dir::SET ? Kind::Set
                                                   : Kind::Typed;
@@ -197,7 +191,7 @@ void Assembler::parseStatement(uint32_t idx, std::string_view text) {
                                    : dir == Dir::CODE  ? SymType::Code
                                                        : SymType::Number;
                     if (p + 2 >= toks_.size())
-                        return bad(std::string(toks_[p + 1].text) + " needs a value");
+                        return bad(message(Msg::DirectiveNeedsValue, {toks_[p + 1].text}));
                     int32_t name = symbolFor(t.text, t.hash, currentMod51_);
                     ExprRef ex;
                     if (!parseExpression(idx, p + 2, toks_.size(), ex)) {
@@ -215,34 +209,31 @@ void Assembler::parseStatement(uint32_t idx, std::string_view text) {
                 case Dir::DW:
                 case Dir::DS:
                 case Dir::DBIT:
-                    if (stmts_[idx].sym >= 0)
-                        return bad("two labels on one line: " + std::string(t.text));
+                    if (stmts_[idx].sym >= 0) return bad(message(Msg::LabelTwice, {t.text}));
                     // A label without its colon in front of a data directive.
                     stmts_[idx].sym = symbolFor(t.text, t.hash, currentMod51_);
                     q = p + 2;
                     break;
                 default:
-                    return bad("unexpected " + std::string(t.text) + " in front of " +
-                               std::string(toks_[p + 1].text));
+                    return bad(message(Msg::WordUnexpectedBefore, {t.text, toks_[p + 1].text}));
             }
         } else if (next && next->cat == Cat::Mnemonic) {
-            return bad("the label " + std::string(t.text) +
-                       " needs a colon: " + std::string(t.text) + ":");
+            return bad(message(Msg::LabelNeedsColon, {t.text}));
         } else {
-            return bad("unknown instruction or directive " + std::string(t.text));
+            return bad(message(Msg::WordUnknown, {t.text}));
         }
     } else if (kw->cat == Cat::Mnemonic) {
         return parseInstruction(idx, kw->id, p + 1);
     } else if (kw->cat == Cat::Directive) {
         dir = static_cast<Dir>(kw->id);
     } else {
-        return bad(std::string(t.text) + " cannot start a statement");
+        return bad(message(Msg::WordCannotStart, {t.text}));
     }
 
     // Directives.
     Stmt& s = stmts_[idx];
     auto oneValue = [&](Kind kind) {
-        if (q >= toks_.size()) return bad(std::string(toks_[q - 1].text) + " needs a value");
+        if (q >= toks_.size()) return bad(message(Msg::DirectiveNeedsValue, {toks_[q - 1].text}));
         ExprRef ex;
         if (!parseExpression(idx, q, toks_.size(), ex)) {
             stmts_[idx].kind = Kind::Bad;
@@ -270,7 +261,7 @@ void Assembler::parseStatement(uint32_t idx, std::string_view text) {
         case Dir::END:
             s.kind = Kind::End;
             ended_ = true;
-            if (q != toks_.size()) parseError(idx, "nothing may follow END on its line");
+            if (q != toks_.size()) parseError(idx, message(Msg::EndTrailingText));
             return;
         case Dir::CSEG:
         case Dir::DSEG:
@@ -286,8 +277,8 @@ void Assembler::parseStatement(uint32_t idx, std::string_view text) {
             if (q == toks_.size()) return;
             const Keyword* at = keywordOf(toks_[q]);
             if (!at || at->cat != Cat::Directive || static_cast<Dir>(at->id) != Dir::AT)
-                return bad("expected AT and an address after " + std::string(t.text));
-            if (q + 1 >= toks_.size()) return bad("AT needs an address");
+                return bad(message(Msg::SegmentExpectedAt, {t.text}));
+            if (q + 1 >= toks_.size()) return bad(message(Msg::SegmentAtNeedsAddress));
             ExprRef ex;
             if (!parseExpression(idx, q + 1, toks_.size(), ex)) {
                 stmts_[idx].kind = Kind::Bad;
@@ -298,15 +289,14 @@ void Assembler::parseStatement(uint32_t idx, std::string_view text) {
             return;
         }
         default:
-            return bad(std::string(t.text) + " needs a name in front: NAME " + std::string(t.text) +
-                       " value");
+            return bad(message(Msg::DirectiveNeedsName, {t.text}));
     }
 }
 
 bool Assembler::parseItems(uint32_t idx, size_t pos, bool words) {
     const char* dirName = words ? "DW" : "DB";
     if (pos >= toks_.size()) {
-        parseError(idx, std::string(dirName) + " needs at least one value");
+        parseError(idx, message(Msg::ItemsNeedValue, {dirName}));
         return false;
     }
     uint32_t first = static_cast<uint32_t>(items_.size());
@@ -321,7 +311,7 @@ bool Assembler::parseItems(uint32_t idx, size_t pos, bool words) {
         if (!endHere && !(paren == 0 && toks_[i].kind == Tok::Punct && toks_[i].punct == ','))
             continue;
         if (start == i) {
-            parseError(idx, std::string("missing value in the ") + dirName + " list");
+            parseError(idx, message(Msg::ItemMissing, {dirName}));
             items_.resize(first);
             return false;
         }
@@ -330,7 +320,7 @@ bool Assembler::parseItems(uint32_t idx, size_t pos, bool words) {
         if (i - start == 1 && t.kind == Tok::String && !words) {
             std::string bytes = unquote(t);
             if (bytes.empty()) {
-                parseError(idx, "empty string in DB");
+                parseError(idx, message(Msg::ItemEmptyString));
                 items_.resize(first);
                 return false;
             }
@@ -352,7 +342,7 @@ bool Assembler::parseItems(uint32_t idx, size_t pos, bool words) {
     }
     stmts_[idx].first = first;
     if (items_.size() - first > 0xFFFF) {
-        parseError(idx, std::string("too many values on one ") + dirName + " line (at most 65535)");
+        parseError(idx, message(Msg::ItemsTooMany, {dirName}));
         items_.resize(first);
         return false;
     }
@@ -362,8 +352,7 @@ bool Assembler::parseItems(uint32_t idx, size_t pos, bool words) {
 
 void Assembler::emitItems(Stmt& s, bool words) {
     if (seg_ != SymType::Code) {
-        error(std::string(words ? "DW" : "DB") +
-              " places bytes in code memory and belongs in the code segment");
+        error(message(Msg::ItemsOutsideCode, {words ? "DW" : "DB"}));
         return;
     }
     const size_t codeBegin = code_.size();
@@ -378,8 +367,7 @@ void Assembler::emitItems(Stmt& s, bool words) {
         bool usable = v.known && !v.failed;
         uint32_t x = usable ? v.v : 0;
         if (usable && v.bit) {
-            error("a bit address written as BYTE.BIT cannot be stored with " +
-                  std::string(words ? "DW" : "DB"));
+            error(message(Msg::ItemBitAddress, {words ? "DW" : "DB"}));
             x = 0;
         }
         if (words) {
@@ -387,8 +375,7 @@ void Assembler::emitItems(Stmt& s, bool words) {
             code_.push_back(static_cast<uint8_t>(x));
         } else {
             if (usable && !fitsByte(x)) {
-                error("the value " + hexWord(x) + " (" + decimal(x) +
-                      ") is out of range for DB: it does not fit in one byte (-256 to 255)");
+                error(message(Msg::ItemByteRange, {hexWord(x), decimal(x)}));
                 x = 0;
             }
             code_.push_back(static_cast<uint8_t>(x));
@@ -407,7 +394,7 @@ void Assembler::passDirective(Stmt& s) {
             Value v = evalKnownHere(operand(s), "ORG");
             if (!v.failed) {
                 if (v.v >= segmentLimit(seg_)) {
-                    error("ORG " + hexWord(v.v) + " is past the end of the " + segmentName(seg_));
+                    error(message(Msg::OrgPastEnd, {hexWord(v.v), segmentName(seg_)}));
                 } else {
                     loc_[size_t(seg_)] = v.v;
                     s.addr = v.v;
@@ -421,8 +408,7 @@ void Assembler::passDirective(Stmt& s) {
                 Value v = evalKnownHere(operand(s), "AT");
                 if (!v.failed) {
                     if (v.v >= segmentLimit(seg_))
-                        error("AT " + hexWord(v.v) + " is past the end of the " +
-                              segmentName(seg_));
+                        error(message(Msg::AtPastEnd, {hexWord(v.v), segmentName(seg_)}));
                     else
                         loc_[size_t(seg_)] = v.v;
                 }
@@ -444,13 +430,13 @@ void Assembler::passDirective(Stmt& s) {
             Value v = eval(operand(s));
             if (!v.known || v.failed) break;
             if (v.bit && s.type != SymType::Bit) {
-                error("a bit address written as BYTE.BIT cannot define a byte address");
+                error(message(Msg::BitDefinesByte));
                 break;
             }
             if ((s.type == SymType::Data || s.type == SymType::IData || s.type == SymType::Bit) &&
                 v.v > 0xFF) {
-                error(std::string(s.type == SymType::Bit ? "bit" : "data") + " address " +
-                      hexWord(v.v) + " is out of range (00H to 0FFH)");
+                error(message(s.type == SymType::Bit ? Msg::TypedBitRange : Msg::TypedDataRange,
+                              {hexWord(v.v)}));
                 break;
             }
             define(s.sym, s.type, v.v, false);
@@ -460,7 +446,7 @@ void Assembler::passDirective(Stmt& s) {
         }
         case Kind::Ds: {
             if (seg_ == SymType::Bit) {
-                error("DS reserves bytes; in the bit segment use DBIT");
+                error(message(Msg::DsInBitSegment));
                 break;
             }
             Value v = evalKnownHere(operand(s), "DS");
@@ -469,7 +455,7 @@ void Assembler::passDirective(Stmt& s) {
         }
         case Kind::Dbit: {
             if (seg_ != SymType::Bit) {
-                error("DBIT reserves bits and belongs in the bit segment (write BSEG first)");
+                error(message(Msg::DbitOutsideBitSegment));
                 break;
             }
             Value v = evalKnownHere(operand(s), "DBIT");
@@ -480,7 +466,7 @@ void Assembler::passDirective(Stmt& s) {
             Value v = evalKnownHere(operand(s), "USING");
             if (v.failed) break;
             if (v.v > 3) {
-                error("USING takes a register bank number from 0 to 3");
+                error(message(Msg::UsingRange));
                 break;
             }
             bank_ = static_cast<int>(v.v);

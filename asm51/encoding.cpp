@@ -147,7 +147,7 @@ void Assembler::parseInstruction(uint32_t idx, int mnemonic, size_t pos) {
             if (endHere || (paren == 0 && toks_[i].kind == Tok::Punct && toks_[i].punct == ',')) {
                 if (n == 3) {
                     stmts_[idx].kind = Kind::Bad;
-                    return parseError(idx, "too many operands: an 8051 instruction has at most 3");
+                    return parseError(idx, message(Msg::OperandsTooMany));
                 }
                 bounds[n][0] = start;
                 bounds[n][1] = i;
@@ -183,7 +183,7 @@ void Assembler::parseInstruction(uint32_t idx, int mnemonic, size_t pos) {
 }
 
 std::string Assembler::operandHint(int mnemonic, const Cls* cls, int n) const {
-    if (mnemonic == kCall) return "CALL takes one operand: the address of the subroutine";
+    if (mnemonic == kCall) return message(Msg::OperandsCall);
     std::string name(isa::mnemonicName(static_cast<isa::Mnemonic>(mnemonic)));
     std::vector<std::string> all, sameFirst;
     for (const isa::Instruction& in : isa::instructions()) {
@@ -193,21 +193,22 @@ std::string Assembler::operandHint(int mnemonic, const Cls* cls, int n) const {
             if (k) form += ",";
             form += operandName(in.operands[k]);
         }
-        if (form.empty()) form = "no operands";
         if (std::find(all.begin(), all.end(), form) != all.end()) continue;
         all.push_back(form);
         if (n > 0 && classOf(in.operands[0]) == cls[0]) sameFirst.push_back(form);
     }
     if (mnemonic == int(isa::Mnemonic::JMP)) all.push_back("addr");
     const std::vector<std::string>& shown = all.size() > 8 && !sameFirst.empty() ? sameFirst : all;
-    std::string msg = "operands not valid for " + name;
-    if (shown.size() <= 8) {
-        msg += " (it takes ";
+    std::string msg = message(Msg::OperandsInvalid, {name});
+    if (shown.size() == 1 && shown[0].empty()) {
+        msg += messageText(Msg::OperandsNone);
+    } else if (shown.size() <= 8) {
+        std::string forms;
         for (size_t i = 0; i < shown.size(); ++i) {
-            if (i) msg += " | ";
-            msg += shown[i];
+            if (i) forms += messageText(Msg::OperandsOr);
+            forms += shown[i];
         }
-        msg += ")";
+        msg += message(Msg::OperandsTakes, {forms});
     }
     // A register written where its direct address was meant.
     for (int k = 0; k < n; ++k) {
@@ -215,8 +216,7 @@ std::string Assembler::operandHint(int mnemonic, const Cls* cls, int n) const {
         Cls alt[3] = {cls[0], cls[1], cls[2]};
         alt[k] = Cls::Expr;
         if (instructionIndex().find(mnemonic, alt[0], alt[1], alt[2]) >= 0) {
-            msg += cls[k] == Cls::A ? "; write ACC for the accumulator's direct address"
-                                    : "; write AR0-AR7 for a register's direct address";
+            msg += messageText(cls[k] == Cls::A ? Msg::OperandsUseAcc : Msg::OperandsUseAr);
             break;
         }
     }
@@ -225,7 +225,7 @@ std::string Assembler::operandHint(int mnemonic, const Cls* cls, int n) const {
 
 bool Assembler::parseOperand(uint32_t idx, size_t b, size_t e, Cls& cls, ExprRef& ex) {
     if (b == e) {
-        parseError(idx, "missing operand");
+        parseError(idx, message(Msg::OperandMissing));
         return false;
     }
     const Token& t = toks_[b];
@@ -237,7 +237,7 @@ bool Assembler::parseOperand(uint32_t idx, size_t b, size_t e, Cls& cls, ExprRef
     if (t.kind == Tok::Punct && (t.punct == '#' || t.punct == '/')) {
         cls = t.punct == '#' ? Cls::Imm : Cls::NotBit;
         if (b + 1 == e) {
-            parseError(idx, std::string("missing value after ") + t.punct);
+            parseError(idx, message(Msg::OperandValueMissing, {t.text}));
             return false;
         }
         return parseExpression(idx, b + 1, e, ex);
@@ -257,10 +257,10 @@ bool Assembler::parseOperand(uint32_t idx, size_t b, size_t e, Cls& cls, ExprRef
                  toks_[b + 2].punct == '+' && regOf(b + 3) == kPcRegister)
             cls = Cls::AtAPc;
         else if (e - b == 2 && r >= int(Cls::R2) && r <= int(Cls::R7)) {
-            parseError(idx, "only @R0 and @R1 can address memory indirectly");
+            parseError(idx, message(Msg::OperandOnlyR0R1));
             return false;
         } else {
-            parseError(idx, "invalid indirect operand: use @R0, @R1, @DPTR, @A+DPTR or @A+PC");
+            parseError(idx, message(Msg::OperandBadIndirect));
             return false;
         }
         return true;
@@ -268,7 +268,7 @@ bool Assembler::parseOperand(uint32_t idx, size_t b, size_t e, Cls& cls, ExprRef
     int r = regOf(b);
     if (e - b == 1 && r >= 0) {
         if (r == kPcRegister) {
-            parseError(idx, "PC can only be written as @A+PC");
+            parseError(idx, message(Msg::OperandPc));
             return false;
         }
         cls = static_cast<Cls>(r);
@@ -282,9 +282,10 @@ void Assembler::relError(uint32_t target, uint32_t next) {
     long dist = long(target) - long(next);
     long over = dist > 0 ? dist - 127 : -128 - dist;
     long away = dist > 0 ? dist : -dist;
-    error("relative jump too far by " + decimal(over) + (over == 1 ? " byte" : " bytes") +
-          ": the target " + hexWord(target) + " is " + decimal(away) + " bytes " +
-          (dist > 0 ? "ahead" : "back") + ", a relative jump reaches 128 back and 127 ahead");
+    error(message(
+        Msg::RelTooFar,
+        {decimal(over), messageText(over == 1 ? Msg::RelByte : Msg::RelBytes), hexWord(target),
+         decimal(away), messageText(dist > 0 ? Msg::RelAhead : Msg::RelBack)}));
 }
 
 bool Assembler::encodeOperand(isa::Operand kind, const ExprRef& ex, uint32_t next, uint8_t* out,
@@ -294,15 +295,14 @@ bool Assembler::encodeOperand(isa::Operand kind, const ExprRef& ex, uint32_t nex
     bool usable = v.known && !v.failed;
     uint32_t x = usable ? v.v : 0;
     if (usable && v.bit && kind != Operand::Bit && kind != Operand::NotBit) {
-        error("a bit address written as BYTE.BIT cannot be used here");
+        error(message(Msg::OperandBitHere));
         x = 0;
         usable = false;
     }
     switch (kind) {
         case Operand::Direct:
             if (usable && x > 0xFF) {
-                error("direct address " + hexWord(x) +
-                      " is out of range: internal RAM and SFR addresses are 00H to 0FFH");
+                error(message(Msg::DirectRange, {hexWord(x)}));
                 x = 0;
             }
             out[n++] = static_cast<uint8_t>(x);
@@ -310,15 +310,14 @@ bool Assembler::encodeOperand(isa::Operand kind, const ExprRef& ex, uint32_t nex
         case Operand::Bit:
         case Operand::NotBit:
             if (usable && x > 0xFF) {
-                error("bit address " + hexWord(x) + " is out of range (00H to 0FFH)");
+                error(message(Msg::BitRange, {hexWord(x)}));
                 x = 0;
             }
             out[n++] = static_cast<uint8_t>(x);
             break;
         case Operand::Imm8:
             if (usable && !fitsByte(x)) {
-                error("the value " + hexWord(x) + " (" + decimal(x) +
-                      ") is out of range: it does not fit in one byte (-256 to 255)");
+                error(message(Msg::ImmByteRange, {hexWord(x), decimal(x)}));
                 x = 0;
             }
             out[n++] = static_cast<uint8_t>(x);
@@ -341,9 +340,10 @@ bool Assembler::encodeOperand(isa::Operand kind, const ExprRef& ex, uint32_t nex
             uint32_t page = next & 0xF800;
             if (usable && (x & 0xF800) != page) {
                 bool call = isa::instruction(opcode).mnemonic == isa::Mnemonic::ACALL;
-                error(std::string(call ? "ACALL" : "AJMP") + " target " + hexWord(x) +
-                      " is outside the 2 KB page of this instruction (" + hexWord(page) + " to " +
-                      hexWord(page + 0x7FF) + "); use " + (call ? "LCALL or CALL" : "LJMP or JMP"));
+                error(message(
+                    Msg::PageOutside,
+                    {call ? "ACALL" : "AJMP", hexWord(x), hexWord(page), hexWord(page + 0x7FF),
+                     messageText(call ? Msg::PageUseLcall : Msg::PageUseLjmp)}));
                 x = page;
             }
             opcode = static_cast<uint8_t>((opcode & 0x1F) | ((x >> 3) & 0xE0));
@@ -358,7 +358,7 @@ bool Assembler::encodeOperand(isa::Operand kind, const ExprRef& ex, uint32_t nex
 
 void Assembler::emitInstruction(Stmt& s) {
     if (seg_ != SymType::Code) {
-        error("instructions belong in the code segment (write CSEG first)");
+        error(message(Msg::InstructionOutsideCode));
         return;
     }
     const isa::Instruction& in = isa::instruction(s.opcode);

@@ -85,8 +85,8 @@ bool Assembler::parseExpression(uint32_t idx, size_t b, size_t e, ExprRef& ex) {
     if (ok && pos_ != end_) {
         const Token& t = toks_[pos_];
         exprError_ = t.kind == Tok::Punct && t.punct == ')'
-                         ? "unbalanced parentheses: a ) has no matching ("
-                         : "unexpected " + std::string(t.text) + " in the expression";
+                         ? message(Msg::ExprParenUnopened)
+                         : message(Msg::ExprUnexpected, {t.text});
         ok = false;
     }
     if (!ok) {
@@ -107,11 +107,11 @@ bool Assembler::parseExpression(uint32_t idx, size_t b, size_t e, ExprRef& ex) {
 
 bool Assembler::parseExpr(int minPower, int depth) {
     if (depth > kMaxExprDepth) {
-        exprError_ = "expression nested too deeply";
+        exprError_ = message(Msg::ExprTooDeep);
         return false;
     }
     if (pos_ >= end_) {
-        exprError_ = "a value is missing in the expression";
+        exprError_ = message(Msg::ExprValueMissing);
         return false;
     }
     const Token& t = toks_[pos_];
@@ -128,8 +128,7 @@ bool Assembler::parseExpr(int minPower, int depth) {
         case Tok::String: {
             std::string s = unquote(t);
             if (s.empty() || s.size() > 2) {
-                exprError_ = "a character constant has 1 or 2 characters, not " +
-                             decimal(static_cast<long>(s.size()));
+                exprError_ = message(Msg::ExprCharCount, {decimal(static_cast<long>(s.size()))});
                 return false;
             }
             uint32_t v = static_cast<unsigned char>(s[0]);
@@ -150,11 +149,10 @@ bool Assembler::parseExpr(int minPower, int depth) {
                 if (!parseExpr(op == Op::Not ? 3 : 7, depth + 1)) return false;
                 nodes_.push_back({op, 0});
             } else if (kw->cat == Cat::Register) {
-                exprError_ =
-                    "the register " + std::string(t.text) + " cannot be used inside an expression";
+                exprError_ = message(Msg::ExprRegister, {t.text});
                 return false;
             } else {
-                exprError_ = std::string(t.text) + " is a reserved word, not a value";
+                exprError_ = message(Msg::ExprReserved, {t.text});
                 return false;
             }
             break;
@@ -163,7 +161,7 @@ bool Assembler::parseExpr(int minPower, int depth) {
                 ++pos_;
                 if (!parseExpr(0, depth + 1)) return false;
                 if (pos_ >= end_ || toks_[pos_].kind != Tok::Punct || toks_[pos_].punct != ')') {
-                    exprError_ = "unbalanced parentheses: a ( is not closed";
+                    exprError_ = message(Msg::ExprParenUnclosed);
                     return false;
                 }
                 ++pos_;
@@ -172,12 +170,12 @@ bool Assembler::parseExpr(int minPower, int depth) {
                 if (!parseExpr(7, depth + 1)) return false;
                 if (t.punct == '-') nodes_.push_back({Op::Neg, 0});
             } else {
-                exprError_ = "a value is missing before " + std::string(t.text);
+                exprError_ = message(Msg::ExprValueMissingBefore, {t.text});
                 return false;
             }
             break;
         default:
-            exprError_ = "a value is missing";
+            exprError_ = message(Msg::ExprValueMissing);
             return false;
     }
     // Binary operators.
@@ -227,8 +225,7 @@ Value Assembler::eval(const ExprRef& e) {
                     if (y.definedPass != pass_) {
                         r.forward = true;
                         if (y.isSet && !r.failed) {
-                            error("the SET symbol " + std::string(nameOf(y)) +
-                                  " is used before it is set");
+                            error(message(Msg::ExprSetBeforeSet, {nameOf(y)}));
                             r.failed = true;
                         }
                     }
@@ -267,7 +264,7 @@ Value Assembler::eval(const ExprRef& e) {
             case Op::Div:
             case Op::Mod:
                 if (b == 0) {
-                    if (r.known && !r.failed) error("division by zero");
+                    if (r.known && !r.failed) error(message(Msg::ExprDivisionByZero));
                     r.failed = true;
                     a = 0;
                 } else {
@@ -312,7 +309,7 @@ Value Assembler::eval(const ExprRef& e) {
                 if (!r.known || r.failed) {
                     a = 0;
                 } else if (b > 7) {
-                    error("bit number " + decimal(b) + " is not 0 to 7");
+                    error(message(Msg::ExprBitNumber, {decimal(b)}));
                     r.failed = true;
                     a = 0;
                 } else if (a >= 0x20 && a <= 0x2F) {
@@ -320,9 +317,8 @@ Value Assembler::eval(const ExprRef& e) {
                 } else if (a >= 0x80 && a <= 0xFF && (a & 7) == 0) {
                     a = a + b;
                 } else {
-                    error("the byte " + (a <= 0xFF ? hexByte(a) : hexWord(a)) +
-                          " is not bit-addressable (use 20H to 2FH, or an SFR whose address "
-                          "ends in 0 or 8)");
+                    error(
+                        message(Msg::ExprNotBitAddressable, {a <= 0xFF ? hexByte(a) : hexWord(a)}));
                     r.failed = true;
                     a = 0;
                 }
@@ -339,8 +335,7 @@ Value Assembler::eval(const ExprRef& e) {
 Value Assembler::evalKnownHere(const ExprRef& e, const char* what) {
     Value v = eval(e);
     if (v.forward && v.known && !v.failed) {
-        error(std::string("the value of ") + what +
-              " must not use symbols that are defined further down");
+        error(message(Msg::ValueUsesLaterSymbols, {what}));
         v.failed = true;
     }
     if (!v.known) v.failed = true;

@@ -6,6 +6,7 @@
 
 #include "asm51/asm51.h"
 #include "asm51/assembler.h"
+#include "asm51/messages.h"
 
 namespace ktx::asm51 {
 
@@ -110,9 +111,7 @@ int assembleToFiles(const std::string& sourcePath, const Options& options, std::
     std::error_code ec;
     for (const std::string& target : {out.listing, out.hex}) {
         if (fs::equivalent(sourcePath, target, ec)) {
-            say("asm51: " + sourcePath +
-                " has the name of an output file (.lst or .HEX); "
-                "rename the source");
+            say(message(Msg::CliSourceIsOutput, {sourcePath}));
             return kExitNoSource;
         }
     }
@@ -120,7 +119,7 @@ int assembleToFiles(const std::string& sourcePath, const Options& options, std::
     fs::path tmp = out.listing + ".tmp";
     std::FILE* listing = std::fopen(tmp.c_str(), "wb");
     if (!listing) {
-        say("asm51: cannot write " + out.listing);
+        say(message(Msg::CliCannotWrite, {out.listing}));
         return kExitNoSource;
     }
     detail::Assembler assembler(options);
@@ -129,14 +128,14 @@ int assembleToFiles(const std::string& sourcePath, const Options& options, std::
     if (std::fclose(listing) != 0) writeFailed = true;
     if (!r.sourceRead || writeFailed) {
         fs::remove(tmp, ec);
-        say(!r.sourceRead ? "asm51: cannot read the source file " + sourcePath
-                          : "asm51: cannot write " + out.listing);
+        say(!r.sourceRead ? message(Msg::CliCannotRead, {sourcePath})
+                          : message(Msg::CliCannotWrite, {out.listing}));
         return kExitNoSource;
     }
     if (r.errorCount == 0) {
         if (!writeWhole(out.hex, r.hex)) {
             fs::remove(tmp, ec);
-            say("asm51: cannot write " + out.hex);
+            say(message(Msg::CliCannotWrite, {out.hex}));
             return kExitNoSource;
         }
     } else {
@@ -145,16 +144,17 @@ int assembleToFiles(const std::string& sourcePath, const Options& options, std::
     fs::rename(tmp, out.listing, ec);
     if (ec) {
         fs::remove(tmp, ec);
-        say("asm51: cannot write " + out.listing);
+        say(message(Msg::CliCannotWrite, {out.listing}));
         return kExitNoSource;
     }
-    std::string text = "asm51: " + sourcePath + ": " + std::to_string(r.errorCount) + " error" +
-                       (r.errorCount == 1 ? "" : "s");
+    std::string text = "asm51: " + sourcePath + ": " +
+                       message(r.errorCount == 1 ? Msg::CliErrorsOne : Msg::CliErrorsMany,
+                               {std::to_string(r.errorCount)});
     if (r.warningCount)
-        text +=
-            ", " + std::to_string(r.warningCount) + " warning" + (r.warningCount == 1 ? "" : "s");
-    text += "; listing " + out.listing;
-    if (r.errorCount == 0) text += ", HEX " + out.hex;
+        text += ", " + message(r.warningCount == 1 ? Msg::CliWarningsOne : Msg::CliWarningsMany,
+                               {std::to_string(r.warningCount)});
+    text += message(Msg::CliListing, {out.listing});
+    if (r.errorCount == 0) text += message(Msg::CliHex, {out.hex});
     say(std::move(text));
     return r.errorCount == 0 ? kExitClean : kExitErrors;
 }

@@ -76,7 +76,7 @@ bool tokenize(std::string_view line, std::vector<Token>& out, std::string& error
 // The bytes of a String token's text, with doubled quotes made single.
 std::string unquote(const Token& t);
 
-// Describes a byte for a message: 'x' when printable, else "byte 0CH".
+// Describes a byte for a message: 'x' when printable, else "(byte 0CH)".
 std::string describeChar(unsigned char c);
 
 // Upper-cases an ASCII name into `out`.

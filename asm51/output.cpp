@@ -140,8 +140,7 @@ void Assembler::buildImage(Result& r) {
                             other = j;
                     }
                     cur_ = i;
-                    error("this code overlaps the code " + where(stmts_[other]) + " at address " +
-                          hexWord(a));
+                    error(message(Msg::CodeOverlap, {where(stmts_[other]), hexWord(a)}));
                     reported = true;
                 }
                 continue;
@@ -275,7 +274,7 @@ void Assembler::writeListing(const std::vector<StmtDiag>& diags, int errors, std
             }
         }
         for (; d < diags.size() && diags[d].stmt == i; ++d) {
-            out += diags[d].error ? "*** ERROR: " : "*** WARNING: ";
+            out += messageText(diags[d].error ? Msg::ListErrorMark : Msg::ListWarningMark);
             out += diags[d].message;
             out.push_back('\n');
         }
@@ -288,9 +287,12 @@ void Assembler::writeListing(const std::vector<StmtDiag>& diags, int errors, std
         for (const StmtDiag& diag : diags) {
             if (diag.error != (pass == 0)) continue;
             const Stmt& s = stmts_[diag.stmt];
-            std::string line = diag.error ? "*** ERROR line " : "*** WARNING line ";
+            std::string line(messageText(diag.error ? Msg::ListErrorLine : Msg::ListWarningLine));
             line += std::to_string(s.line);
-            if (s.file != 0) line += " of " + files_[s.file]->name;
+            if (s.file != 0) {
+                line += messageText(Msg::ListOfFile);
+                line += files_[s.file]->name;
+            }
             line += ": " + diag.message;
             out += sanitized(std::move(line));
             out.push_back('\n');
@@ -327,18 +329,25 @@ void Assembler::writeSymbolTable(std::string& out, std::FILE* file) {
                 out += "mod51";
             } else {
                 const Stmt& s = stmts_[y->stmt];
-                out += "line ";
+                out += messageText(Msg::ListDefinedInLine);
                 out += std::to_string(s.line);
-                if (s.file != 0) out += " of " + files_[s.file]->name;
+                if (s.file != 0) {
+                    out += messageText(Msg::ListOfFile);
+                    out += files_[s.file]->name;
+                }
             }
             if (y->isSet) out += " (SET)";
         } else {
-            out += "----    never defined";
+            out += "----    ";
+            out += messageText(Msg::ListNeverDefined);
         }
         out.push_back('\n');
         if (out.size() >= (1 << 16)) flushListing(out, file);
     }
-    if (shown.empty()) out += "(no symbols)\n";
+    if (shown.empty()) {
+        out += messageText(Msg::ListNoSymbols);
+        out.push_back('\n');
+    }
 }
 
 }  // namespace detail

@@ -44,8 +44,7 @@ int32_t Assembler::symbolFor(std::string_view name, uint32_t hash, bool mod51) {
 }
 
 std::string Assembler::undefinedMessage(std::string_view name) {
-    std::string msg = "undefined symbol " + std::string(name);
-    if (mod51Read_) return msg;
+    if (mod51Read_) return message(Msg::SymbolUndefined, {name});
     if (!mod51NamesRead_) {
         // Which names $MOD51 would have defined: the first word of each line.
         mod51NamesRead_ = true;
@@ -63,23 +62,19 @@ std::string Assembler::undefinedMessage(std::string_view name) {
             pos = eol + 1;
         }
     }
-    if (std::find(mod51Names_.begin(), mod51Names_.end(), name) != mod51Names_.end())
-        msg += " (the SFR and bit names are defined by $MOD51 in the first line)";
-    return msg;
+    bool known = std::find(mod51Names_.begin(), mod51Names_.end(), name) != mod51Names_.end();
+    return message(known ? Msg::SymbolUndefinedNoMod51 : Msg::SymbolUndefined, {name});
 }
 
 std::string Assembler::where(const Stmt& s) const {
-    const SourceFile& f = *files_[s.file];
-    if (s.mod51) return "in mod51";
-    std::string w = "in line " + decimal(s.line);
-    if (s.file != 0) w += " of " + f.name;
-    return w;
+    if (s.file == 0) return message(Msg::SymbolWhereLine, {decimal(s.line)});
+    return message(Msg::SymbolWhereLineOf, {decimal(s.line), files_[s.file]->name});
 }
 
 void Assembler::define(int32_t sym, SymType type, uint32_t value, bool isSet) {
     Symbol& y = symbols_[sym];
     if (y.bankRegister >= 0) {
-        error(std::string(nameOf(y)) + " is a predefined register address and cannot be redefined");
+        error(message(Msg::SymbolPredefinedRegister, {nameOf(y)}));
         return;
     }
     value &= 0xFFFF;
@@ -90,8 +85,9 @@ void Assembler::define(int32_t sym, SymType type, uint32_t value, bool isSet) {
             y.stmt = static_cast<int32_t>(cur_);
             return;
         }
-        error("duplicate symbol " + std::string(nameOf(y)) + " (already defined " +
-              where(stmts_[y.stmt]) + ")");
+        const Stmt& first = stmts_[y.stmt];
+        error(first.mod51 ? message(Msg::SymbolDuplicateMod51, {nameOf(y)})
+                          : message(Msg::SymbolDuplicateLine, {nameOf(y), where(first)}));
         return;
     }
     if (y.definedPass == 0 || (!isSet && (y.value != value || y.type != type))) changed_ = true;

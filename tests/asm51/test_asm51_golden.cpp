@@ -84,7 +84,7 @@ TEST(Extract, EndsBeforeTheSymbolTableAndKeepsEveryError) {
         ASSERT_EQ(ex.size(), size_t(1 + c.errors)) << c.source << r.listing;
         EXPECT_EQ(ex[0], closingBanner(c.errors));
         for (size_t i = 1; i < ex.size(); ++i)
-            EXPECT_EQ(ex[i].rfind("*** ERROR line ", 0), 0u) << ex[i];
+            EXPECT_EQ(ex[i].rfind("*** ERRO linha ", 0), 0u) << ex[i];
         // The symbol page starts on a new page.
         EXPECT_NE(r.listing.find("\n\fRAM"), std::string::npos);
     }

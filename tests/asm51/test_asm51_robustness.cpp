@@ -174,20 +174,20 @@ TEST(Robustness, ExtremeInputsStayBounded) {
         const char* message;  // expected in some error; empty: no error expected
     };
     const Case cases[] = {
-        {deep, "nested too deeply"},
-        {minus, "nested too deeply"},
-        {" MOV A,#" + nots + "0", "nested too deeply"},
+        {deep, "aninhada demais"},
+        {minus, "aninhada demais"},
+        {" MOV A,#" + nots + "0", "aninhada demais"},
         {chain, ""},
-        {" MOV A,#" + std::string(5000, '9'), "does not fit in 16 bits"},
+        {" MOV A,#" + std::string(5000, '9'), "não cabe em 16 bits"},
         {" MOV A,#" + std::string(5000, '0') + "1H", ""},
         {"; " + std::string(1000000, 'x'), ""},
         {" NOP ;" + std::string(200000, '\xFF'), ""},
-        {std::string(" DB '") + std::string(100000, 'a') + "'", "goes past the end"},
-        {manyBytes, "too many values on one DB line"},
-        {" DS 0FFFFH\n DS 0FFFFH\n DS 0FFFFH\n NOP", "goes past the end"},
+        {std::string(" DB '") + std::string(100000, 'a') + "'", "passa do fim"},
+        {manyBytes, "valores demais numa linha de DB"},
+        {" DS 0FFFFH\n DS 0FFFFH\n DS 0FFFFH\n NOP", "passa do fim"},
         {std::string(20000, '\n'), ""},
         {std::string(70000, '\n') + "; the end\n", ""},
-        {forwardChain + " MOV A,#X0", "did not settle"},
+        {forwardChain + " MOV A,#X0", "não se estabilizaram"},
     };
     for (const Case& c : cases) {
         std::string what = c.source.substr(0, 60);
