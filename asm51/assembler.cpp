@@ -193,7 +193,7 @@ void Assembler::error(std::string message) {
 void Assembler::advance(uint32_t bytes) {
     uint32_t limit = segmentLimit(seg_);
     uint32_t from = loc_[size_t(seg_)];
-    uint32_t to = std::min<uint32_t>(from + bytes, 0x20000);
+    uint32_t to = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(from) + bytes, 0x20000));
     if (to > limit && from <= limit && !(from == limit && bytes == 0)) {
         error(message(Msg::LinePastEnd, {segmentName(seg_)}));
     }

@@ -47,9 +47,16 @@ enum class Cls : uint8_t {
 // Class of a table operand kind.
 Cls classOf(isa::Operand o);
 
-// Whether a value fits one byte, taken as unsigned or as negative.
+// Whether a 32-bit value fits one byte, taken as unsigned or as negative
+// (-256 to 255).
 inline bool fitsByte(uint32_t v) {
-    return v <= 0xFF || v >= 0xFF00;
+    return v <= 0xFF || v >= 0xFFFFFF00u;
+}
+
+// Whether a 32-bit value fits 16 bits, taken as unsigned or as negative
+// (-65536 to 65535).
+inline bool fitsWord(uint32_t v) {
+    return v <= 0xFFFF || v >= 0xFFFF0000u;
 }
 
 // Expression operators, stored in postfix order.
@@ -80,6 +87,14 @@ enum class Op : uint8_t {
     Low,
 };
 
+// What a unary operator makes of a value: 32-bit two's complement.
+uint32_t applyUnary(Op op, uint32_t a);
+
+// What a binary operator makes of two values: 32-bit two's complement;
+// division, remainder, comparisons and SHR take the values as signed, and
+// true is all ones (-1). Division by zero gives 0 (the caller reports it).
+uint32_t applyBinary(Op op, uint32_t a, uint32_t b);
+
 // One postfix node: a constant, a symbol index or an operator.
 struct Node {
     Op op;
@@ -106,12 +121,13 @@ struct Symbol {
     uint16_t definedPass = 0;  // pass that last defined it (0: never)
     uint32_t hash = 0;         // nameHash() of the name
     int32_t stmt = -1;         // statement that defines it
-    uint16_t value = 0;
+    uint32_t value = 0;
     SymType type = SymType::Undefined;
-    int8_t bankRegister = -1;     // AR0..AR7: register number, value follows USING
-    bool isSet : 1 = false;       // defined with SET (may be redefined)
-    bool referenced : 1 = false;  // used or defined outside mod51
-    bool fromMod51 : 1 = false;   // defined in the mod51 file
+    int8_t bankRegister = -1;           // AR0..AR7: register number, value follows USING
+    bool isSet : 1 = false;             // defined with SET (may be redefined)
+    bool referenced : 1 = false;        // used or defined outside mod51
+    bool fromMod51 : 1 = false;         // defined in the mod51 file
+    bool failedDefinition : 1 = false;  // its definition had an error (its uses add none)
 };
 
 // What a statement does.
@@ -166,7 +182,7 @@ struct Stmt {
     bool jumpLong : 1 = false;     // Jump, Call: the three-byte form (else the two-byte one)
     SymType seg = SymType::Code;
     uint16_t codeLen = 0;  // its bytes; they follow those of the lines before it in the pool
-    uint16_t value = 0;    // EQU, SET, ...: the value; Jump, Call: the target
+    uint32_t value = 0;    // EQU, SET, ...: the value; Jump, Call: the target
     uint32_t addr = 0;     // location at the start of the line
 };
 
@@ -205,7 +221,7 @@ struct SourceFile {
 
 // Result of evaluating an expression in the current pass.
 struct Value {
-    uint32_t v = 0;        // 0..0FFFFH
+    uint32_t v = 0;        // 32-bit two's complement; checked against its field by the user
     bool known = true;     // every symbol had a value
     bool forward = false;  // some symbol is defined further down
     bool bit = false;      // the outer operator is BYTE.BIT
@@ -255,6 +271,8 @@ private:
                        uint8_t& opcode);
     void emitItems(Stmt& s, bool words);
     void passDirective(Stmt& s);
+    void reserve(const char* directive, uint32_t count);
+    void failDefinition(int32_t sym);
     void error(std::string message);
     std::string undefinedMessage(std::string_view name);
     void relError(uint32_t target, uint32_t next);

@@ -190,11 +190,16 @@ void Assembler::parseStatement(uint32_t idx, std::string_view text) {
                                    : dir == Dir::BIT   ? SymType::Bit
                                    : dir == Dir::CODE  ? SymType::Code
                                                        : SymType::Number;
-                    if (p + 2 >= toks_.size())
-                        return bad(message(Msg::DirectiveNeedsValue, {toks_[p + 1].text}));
+                    // A name whose definition is broken has its one error
+                    // here; its uses add none.
                     int32_t name = symbolFor(t.text, t.hash, currentMod51_);
+                    if (p + 2 >= toks_.size()) {
+                        symbols_[name].failedDefinition = true;
+                        return bad(message(Msg::DirectiveNeedsValue, {toks_[p + 1].text}));
+                    }
                     ExprRef ex;
                     if (!parseExpression(idx, p + 2, toks_.size(), ex)) {
+                        symbols_[name].failedDefinition = true;
                         stmts_[idx].kind = Kind::Bad;
                         return;
                     }
@@ -371,11 +376,15 @@ void Assembler::emitItems(Stmt& s, bool words) {
             x = 0;
         }
         if (words) {
+            if (usable && !fitsWord(x)) {
+                error(message(Msg::ItemWordRange, {hexValue(x), signedDecimal(x)}));
+                x = 0;
+            }
             code_.push_back(static_cast<uint8_t>(x >> 8));
             code_.push_back(static_cast<uint8_t>(x));
         } else {
             if (usable && !fitsByte(x)) {
-                error(message(Msg::ItemByteRange, {hexWord(x), decimal(x)}));
+                error(message(Msg::ItemByteRange, {hexValue(x), signedDecimal(x)}));
                 x = 0;
             }
             code_.push_back(static_cast<uint8_t>(x));
@@ -388,13 +397,26 @@ void Assembler::emitItems(Stmt& s, bool words) {
     advance(len);
 }
 
+void Assembler::reserve(const char* directive, uint32_t count) {
+    if (count >= 0x80000000u) {
+        error(message(Msg::CountNegative, {directive, signedDecimal(count)}));
+        return;
+    }
+    advance(count);
+}
+
+void Assembler::failDefinition(int32_t sym) {
+    // Only errors of the passes that report them count: the first pass is quiet.
+    if (!quiet_) symbols_[sym].failedDefinition = true;
+}
+
 void Assembler::passDirective(Stmt& s) {
     switch (s.kind) {
         case Kind::Org: {
             Value v = evalKnownHere(operand(s), "ORG");
             if (!v.failed) {
                 if (v.v >= segmentLimit(seg_)) {
-                    error(message(Msg::OrgPastEnd, {hexWord(v.v), segmentName(seg_)}));
+                    error(message(Msg::OrgPastEnd, {hexValue(v.v), segmentName(seg_)}));
                 } else {
                     loc_[size_t(seg_)] = v.v;
                     s.addr = v.v;
@@ -408,7 +430,7 @@ void Assembler::passDirective(Stmt& s) {
                 Value v = evalKnownHere(operand(s), "AT");
                 if (!v.failed) {
                     if (v.v >= segmentLimit(seg_))
-                        error(message(Msg::AtPastEnd, {hexWord(v.v), segmentName(seg_)}));
+                        error(message(Msg::AtPastEnd, {hexValue(v.v), segmentName(seg_)}));
                     else
                         loc_[size_t(seg_)] = v.v;
                 }
@@ -422,26 +444,36 @@ void Assembler::passDirective(Stmt& s) {
             if (v.known && !v.failed) {
                 define(s.sym, v.bit ? SymType::Bit : SymType::Number, v.v, s.kind == Kind::Set);
                 s.showValue = true;
-                s.value = static_cast<uint16_t>(v.v);
+                s.value = v.v;
+            } else {
+                failDefinition(s.sym);
             }
             break;
         }
         case Kind::Typed: {
             Value v = eval(operand(s));
-            if (!v.known || v.failed) break;
-            if (v.bit && s.type != SymType::Bit) {
-                error(message(Msg::BitDefinesByte));
+            if (!v.known || v.failed) {
+                failDefinition(s.sym);
                 break;
             }
-            if ((s.type == SymType::Data || s.type == SymType::IData || s.type == SymType::Bit) &&
-                v.v > 0xFF) {
-                error(message(s.type == SymType::Bit ? Msg::TypedBitRange : Msg::TypedDataRange,
-                              {hexWord(v.v)}));
+            if (v.bit && s.type != SymType::Bit) {
+                error(message(Msg::BitDefinesByte));
+                failDefinition(s.sym);
+                break;
+            }
+            bool byteAddress =
+                s.type == SymType::Data || s.type == SymType::IData || s.type == SymType::Bit;
+            if (v.v > (byteAddress ? 0xFFu : 0xFFFFu)) {
+                error(message(!byteAddress             ? Msg::TypedAddressRange
+                              : s.type == SymType::Bit ? Msg::TypedBitRange
+                                                       : Msg::TypedDataRange,
+                              {hexValue(v.v)}));
+                failDefinition(s.sym);
                 break;
             }
             define(s.sym, s.type, v.v, false);
             s.showValue = true;
-            s.value = static_cast<uint16_t>(v.v);
+            s.value = v.v;
             break;
         }
         case Kind::Ds: {
@@ -450,7 +482,7 @@ void Assembler::passDirective(Stmt& s) {
                 break;
             }
             Value v = evalKnownHere(operand(s), "DS");
-            if (!v.failed) advance(v.v);
+            if (!v.failed) reserve("DS", v.v);
             break;
         }
         case Kind::Dbit: {
@@ -459,7 +491,7 @@ void Assembler::passDirective(Stmt& s) {
                 break;
             }
             Value v = evalKnownHere(operand(s), "DBIT");
-            if (!v.failed) advance(v.v);
+            if (!v.failed) reserve("DBIT", v.v);
             break;
         }
         case Kind::Using: {
@@ -471,7 +503,7 @@ void Assembler::passDirective(Stmt& s) {
             }
             bank_ = static_cast<int>(v.v);
             s.showValue = true;
-            s.value = static_cast<uint16_t>(v.v);
+            s.value = v.v;
             break;
         }
         default:

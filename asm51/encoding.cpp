@@ -302,7 +302,7 @@ bool Assembler::encodeOperand(isa::Operand kind, const ExprRef& ex, uint32_t nex
     switch (kind) {
         case Operand::Direct:
             if (usable && x > 0xFF) {
-                error(message(Msg::DirectRange, {hexWord(x)}));
+                error(message(Msg::DirectRange, {hexValue(x)}));
                 x = 0;
             }
             out[n++] = static_cast<uint8_t>(x);
@@ -310,24 +310,39 @@ bool Assembler::encodeOperand(isa::Operand kind, const ExprRef& ex, uint32_t nex
         case Operand::Bit:
         case Operand::NotBit:
             if (usable && x > 0xFF) {
-                error(message(Msg::BitRange, {hexWord(x)}));
+                error(message(Msg::BitRange, {hexValue(x)}));
                 x = 0;
             }
             out[n++] = static_cast<uint8_t>(x);
             break;
         case Operand::Imm8:
             if (usable && !fitsByte(x)) {
-                error(message(Msg::ImmByteRange, {hexWord(x), decimal(x)}));
+                error(message(Msg::ImmByteRange, {hexValue(x), signedDecimal(x)}));
                 x = 0;
             }
             out[n++] = static_cast<uint8_t>(x);
             break;
         case Operand::Imm16:
+            if (usable && !fitsWord(x)) {
+                error(message(Msg::ImmWordRange, {hexValue(x), signedDecimal(x)}));
+                x = 0;
+            }
+            out[n++] = static_cast<uint8_t>(x >> 8);
+            out[n++] = static_cast<uint8_t>(x);
+            break;
         case Operand::Addr16:
+            if (usable && x > 0xFFFF) {
+                error(message(Msg::CodeAddressRange, {hexValue(x)}));
+                x = 0;
+            }
             out[n++] = static_cast<uint8_t>(x >> 8);
             out[n++] = static_cast<uint8_t>(x);
             break;
         case Operand::Rel: {
+            if (usable && x > 0xFFFF) {
+                error(message(Msg::CodeAddressRange, {hexValue(x)}));
+                usable = false;
+            }
             long dist = long(x) - long(next);
             if (usable && (dist < -128 || dist > 127)) {
                 relError(x, next);
@@ -338,7 +353,10 @@ bool Assembler::encodeOperand(isa::Operand kind, const ExprRef& ex, uint32_t nex
         }
         case Operand::Addr11: {
             uint32_t page = next & 0xF800;
-            if (usable && (x & 0xF800) != page) {
+            if (usable && x > 0xFFFF) {
+                error(message(Msg::CodeAddressRange, {hexValue(x)}));
+                x = page;
+            } else if (usable && (x & 0xF800) != page) {
                 bool call = isa::instruction(opcode).mnemonic == isa::Mnemonic::ACALL;
                 error(message(
                     Msg::PageOutside,
@@ -381,9 +399,10 @@ void Assembler::emitJump(Stmt& s) {
     bool call = s.kind == Kind::Call;
     Value v = eval(operand(s));
     uint32_t next = s.addr + 2;
-    bool usable = v.known && !v.failed;
+    // A target past 0FFFFH is reported when the instruction is encoded.
+    bool usable = v.known && !v.failed && v.v <= 0xFFFF;
     s.targetKnown = usable;
-    s.value = static_cast<uint16_t>(v.v);
+    s.value = v.v;
     long dist = long(v.v) - long(next);
     bool shortFits = !call && usable && dist >= -128 && dist <= 127;
     bool pageFits = usable && (v.v & 0xF800) == (next & 0xF800);

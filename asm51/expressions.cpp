@@ -1,5 +1,8 @@
 // Expressions: precedence climbing into postfix nodes when a line is
 // parsed, and their evaluation in each pass.
+#include <climits>
+#include <cstdint>
+
 #include "asm51/assembler.h"
 #include "asm51/keywords.h"
 
@@ -192,6 +195,66 @@ bool Assembler::parseExpr(int minPower, int depth) {
     return true;
 }
 
+uint32_t applyUnary(Op op, uint32_t a) {
+    switch (op) {
+        case Op::Neg:
+            return 0u - a;
+        case Op::Not:
+            return ~a;
+        case Op::High:
+            return (a >> 8) & 0xFF;
+        case Op::Low:
+            return a & 0xFF;
+        default:
+            return a;
+    }
+}
+
+uint32_t applyBinary(Op op, uint32_t a, uint32_t b) {
+    const int32_t sa = static_cast<int32_t>(a), sb = static_cast<int32_t>(b);
+    auto truth = [](bool t) { return t ? 0xFFFFFFFFu : 0u; };
+    switch (op) {
+        case Op::Add:
+            return a + b;
+        case Op::Sub:
+            return a - b;
+        case Op::Mul:
+            return a * b;
+        case Op::Div:
+        case Op::Mod: {
+            // Signed, so that -10/2 is -5; the one quotient that overflows wraps.
+            if (b == 0) return 0;
+            if (sa == INT32_MIN && sb == -1) return op == Op::Div ? a : 0;
+            return static_cast<uint32_t>(op == Op::Div ? sa / sb : sa % sb);
+        }
+        case Op::Shl:
+            return b >= 32 ? 0 : a << b;
+        case Op::Shr:
+            // Arithmetic: a negative value stays negative (-256 SHR 8 is -1).
+            return static_cast<uint32_t>(b >= 32 ? (sa < 0 ? -1 : 0) : sa >> b);
+        case Op::And:
+            return a & b;
+        case Op::Or:
+            return a | b;
+        case Op::Xor:
+            return a ^ b;
+        case Op::Eq:
+            return truth(a == b);
+        case Op::Ne:
+            return truth(a != b);
+        case Op::Lt:
+            return truth(sa < sb);
+        case Op::Le:
+            return truth(sa <= sb);
+        case Op::Gt:
+            return truth(sa > sb);
+        case Op::Ge:
+            return truth(sa >= sb);
+        default:
+            return a;
+    }
+}
+
 Value Assembler::eval(const ExprRef& e) {
     Value r;
     stack_.clear();
@@ -218,8 +281,11 @@ Value Assembler::eval(const ExprRef& e) {
                 if (y.bankRegister >= 0) {
                     stack_.push_back(static_cast<uint32_t>(bank_ * 8 + y.bankRegister));
                 } else if (y.definedPass == 0) {
-                    if (r.known && !r.failed && !quiet_) error(undefinedMessage(nameOf(y)));
+                    // A definition that failed has had its error; its uses add none.
+                    if (r.known && !r.failed && !quiet_ && !y.failedDefinition)
+                        error(undefinedMessage(nameOf(y)));
                     r.known = false;
+                    if (y.failedDefinition) r.failed = true;
                     stack_.push_back(0);
                 } else {
                     if (y.definedPass != pass_) {
@@ -234,16 +300,10 @@ Value Assembler::eval(const ExprRef& e) {
                 continue;
             }
             case Op::Neg:
-                stack_.back() = (0x10000 - stack_.back()) & 0xFFFF;
-                continue;
             case Op::Not:
-                stack_.back() = ~stack_.back() & 0xFFFF;
-                continue;
             case Op::High:
-                stack_.back() = (stack_.back() >> 8) & 0xFF;
-                continue;
             case Op::Low:
-                stack_.back() &= 0xFF;
+                stack_.back() = applyUnary(node->op, stack_.back());
                 continue;
             default:
                 break;
@@ -252,15 +312,6 @@ Value Assembler::eval(const ExprRef& e) {
         stack_.pop_back();
         uint32_t& a = stack_.back();
         switch (node->op) {
-            case Op::Add:
-                a = (a + b) & 0xFFFF;
-                break;
-            case Op::Sub:
-                a = (a - b) & 0xFFFF;
-                break;
-            case Op::Mul:
-                a = (a * b) & 0xFFFF;
-                break;
             case Op::Div:
             case Op::Mod:
                 if (b == 0) {
@@ -268,41 +319,8 @@ Value Assembler::eval(const ExprRef& e) {
                     r.failed = true;
                     a = 0;
                 } else {
-                    a = node->op == Op::Div ? a / b : a % b;
+                    a = applyBinary(node->op, a, b);
                 }
-                break;
-            case Op::Shl:
-                a = b >= 16 ? 0 : (a << b) & 0xFFFF;
-                break;
-            case Op::Shr:
-                a = b >= 16 ? 0 : a >> b;
-                break;
-            case Op::And:
-                a &= b;
-                break;
-            case Op::Or:
-                a |= b;
-                break;
-            case Op::Xor:
-                a ^= b;
-                break;
-            case Op::Eq:
-                a = a == b ? 0xFFFF : 0;
-                break;
-            case Op::Ne:
-                a = a != b ? 0xFFFF : 0;
-                break;
-            case Op::Lt:
-                a = a < b ? 0xFFFF : 0;
-                break;
-            case Op::Le:
-                a = a <= b ? 0xFFFF : 0;
-                break;
-            case Op::Gt:
-                a = a > b ? 0xFFFF : 0;
-                break;
-            case Op::Ge:
-                a = a >= b ? 0xFFFF : 0;
                 break;
             case Op::BitSel:
                 lastBit = true;
@@ -317,17 +335,18 @@ Value Assembler::eval(const ExprRef& e) {
                 } else if (a >= 0x80 && a <= 0xFF && (a & 7) == 0) {
                     a = a + b;
                 } else {
-                    error(
-                        message(Msg::ExprNotBitAddressable, {a <= 0xFF ? hexByte(a) : hexWord(a)}));
+                    error(message(Msg::ExprNotBitAddressable,
+                                  {a <= 0xFF ? hexByte(a) : hexValue(a)}));
                     r.failed = true;
                     a = 0;
                 }
                 break;
             default:
+                a = applyBinary(node->op, a, b);
                 break;
         }
     }
-    r.v = stack_.empty() ? 0 : stack_.back() & 0xFFFF;
+    r.v = stack_.empty() ? 0 : stack_.back();
     r.bit = lastBit;
     return r;
 }

@@ -53,7 +53,7 @@ bool convertNumber(std::string_view text, uint32_t& value, std::string& error) {
         }
         digits.remove_suffix(1);
     }
-    uint32_t v = 0;
+    uint64_t v = 0;
     for (char c : digits) {
         int d = digitValue(c);
         if (d >= base) {
@@ -61,12 +61,12 @@ bool convertNumber(std::string_view text, uint32_t& value, std::string& error) {
             return false;
         }
         v = v * base + d;
-        if (v > 0xFFFF) {
+        if (v > 0xFFFFFFFFu) {
             error = message(Msg::NumberTooBig, {text});
             return false;
         }
     }
-    value = v;
+    value = static_cast<uint32_t>(v);
     return true;
 }
 
@@ -211,6 +211,12 @@ std::string hexDigits(uint32_t v, int width) {
 
 std::string hexWord(uint32_t v) {
     return hexDigits(v & 0xFFFF, 4);
+}
+
+std::string hexValue(uint32_t v) {
+    int width = 4;
+    while (width < 8 && (v >> (width * 4)) != 0) ++width;
+    return hexDigits(v, width);
 }
 
 std::string hexByte(uint32_t v) {

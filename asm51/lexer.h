@@ -90,6 +90,14 @@ inline std::string decimal(long v) {
 // 16-bit value as ASM51 writes it: four hex digits and H, "0" first when it starts with a letter.
 std::string hexWord(uint32_t v);
 
+// A 32-bit value the same way: at least four digits, more when it needs them.
+std::string hexValue(uint32_t v);
+
+// A 32-bit value in decimal, taken as negative from 80000000H up.
+inline std::string signedDecimal(uint32_t v) {
+    return std::to_string(static_cast<int64_t>(static_cast<int32_t>(v)));
+}
+
 // 8-bit value the same way ("0FFH", "30H").
 std::string hexByte(uint32_t v);
 

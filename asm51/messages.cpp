@@ -26,7 +26,7 @@ constexpr Entry kTable[] = {
 
     {Msg::NumberBadSuffix, "número inválido {1} (um número termina em H, D, B, O ou Q, ou em um algarismo)"},
     {Msg::NumberBadDigit, "algarismo inválido '{1}' no número {2}"},
-    {Msg::NumberTooBig, "o número {1} não cabe em 16 bits (0 a 0FFFFH)"},
+    {Msg::NumberTooBig, "o número {1} não cabe em 32 bits (0 a 0FFFFFFFFH)"},
     {Msg::StringNotClosed, "texto entre aspas não fechado: falta o {1} final"},
     {Msg::CharInvalid, "caractere inválido {1}"},
     {Msg::CharPrintable, "'{1}'"},

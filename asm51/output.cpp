@@ -251,17 +251,24 @@ void Assembler::writeListing(const std::vector<StmtDiag>& diags, int errors, std
         }
         if (!s.sentinel && (s.listed || hasDiag)) {
             // LOC
-            if (s.showValue)
+            if (s.showValue && s.value > 0xFFFF) {
+                // A value past 16 bits takes eight digits, over the empty OBJ column.
+                putHex4(out, s.value >> 16);
                 putHex4(out, s.value);
-            else if (showsAddress(s))
-                putHex4(out, s.addr);
-            else
-                out += "    ";
-            out.push_back(' ');
-            // OBJ: at most four bytes on the source row.
-            uint32_t shown = std::min<uint32_t>(s.codeLen, 4);
-            for (uint32_t k = 0; k < shown; ++k) putHex2(out, code_[codeBegin + k]);
-            out.append(9 - shown * 2, ' ');
+                out.append(6, ' ');
+            } else {
+                if (s.showValue)
+                    putHex4(out, s.value);
+                else if (showsAddress(s))
+                    putHex4(out, s.addr);
+                else
+                    out += "    ";
+                out.push_back(' ');
+                // OBJ: at most four bytes on the source row.
+                uint32_t shown = std::min<uint32_t>(s.codeLen, 4);
+                for (uint32_t k = 0; k < shown; ++k) putHex2(out, code_[codeBegin + k]);
+                out.append(9 - shown * 2, ' ');
+            }
             putLineNumber(out, s.line, s.depth);
             appendSource(textOf(s));
             out.push_back('\n');
@@ -323,6 +330,7 @@ void Assembler::writeSymbolTable(std::string& out, std::FILE* file) {
         out += type;
         out.append(8 - type.size(), ' ');
         if (y->definedPass) {
+            if (y->value > 0xFFFF) putHex4(out, y->value >> 16);
             putHex4(out, y->value);
             out += "H   ";
             if (y->fromMod51) {
@@ -339,7 +347,8 @@ void Assembler::writeSymbolTable(std::string& out, std::FILE* file) {
             if (y->isSet) out += " (SET)";
         } else {
             out += "----    ";
-            out += messageText(Msg::ListNeverDefined);
+            out += messageText(y->failedDefinition ? Msg::ListFailedDefinition
+                                                   : Msg::ListNeverDefined);
         }
         out.push_back('\n');
         if (out.size() >= (1 << 16)) flushListing(out, file);

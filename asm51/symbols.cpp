@@ -77,10 +77,9 @@ void Assembler::define(int32_t sym, SymType type, uint32_t value, bool isSet) {
         error(message(Msg::SymbolPredefinedRegister, {nameOf(y)}));
         return;
     }
-    value &= 0xFFFF;
     if (y.definedPass == pass_) {
         if (isSet && y.isSet) {
-            y.value = static_cast<uint16_t>(value);
+            y.value = value;
             y.type = type;
             y.stmt = static_cast<int32_t>(cur_);
             return;
@@ -92,9 +91,10 @@ void Assembler::define(int32_t sym, SymType type, uint32_t value, bool isSet) {
     }
     if (y.definedPass == 0 || (!isSet && (y.value != value || y.type != type))) changed_ = true;
     y.definedPass = static_cast<uint16_t>(pass_);
-    y.value = static_cast<uint16_t>(value);
+    y.value = value;
     y.type = type;
     y.isSet = isSet;
+    y.failedDefinition = false;
     y.stmt = static_cast<int32_t>(cur_);
     y.fromMod51 = stmts_[cur_].mod51;
 }

@@ -178,7 +178,7 @@ TEST(Robustness, ExtremeInputsStayBounded) {
         {minus, "aninhada demais"},
         {" MOV A,#" + nots + "0", "aninhada demais"},
         {chain, ""},
-        {" MOV A,#" + std::string(5000, '9'), "não cabe em 16 bits"},
+        {" MOV A,#" + std::string(5000, '9'), "não cabe em 32 bits"},
         {" MOV A,#" + std::string(5000, '0') + "1H", ""},
         {"; " + std::string(1000000, 'x'), ""},
         {" NOP ;" + std::string(200000, '\xFF'), ""},

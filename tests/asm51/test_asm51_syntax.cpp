@@ -14,7 +14,9 @@ struct BytesCase {
     const char* expected;  // codeText() of the result
 };
 
-void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.source; }
+void PrintTo(const BytesCase& c, std::ostream* os) {
+    *os << c.source;
+}
 
 class Bytes : public ::testing::TestWithParam<BytesCase> {};
 
@@ -38,8 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BytesCase{"MOV A,#200", "74 C8"}, BytesCase{"MOV A,#0BH", "74 0B"},
                       BytesCase{"MOV A,#'A'", "74 41"}, BytesCase{"MOV A,#''''", "74 27"},
                       BytesCase{"MOV DPTR,#'AB'", "90 41 42"}, BytesCase{"MOV A,#-1", "74 FF"},
-                      BytesCase{"MOV A,#-256", "74 00"},
-                      BytesCase{"MOV DPTR,#0FFFFH", "90 FF FF"}),
+                      BytesCase{"MOV A,#-256", "74 00"}, BytesCase{"MOV DPTR,#0FFFFH", "90 FF FF"}),
     bytesName());
 
 INSTANTIATE_TEST_SUITE_P(
@@ -54,10 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"MOV A,#HIGH(1234H)+1", "74 13"}, BytesCase{"MOV A,#LOW(NOT 1)", "74 FE"},
         BytesCase{"MOV A,#NOT 0", "74 FF"}, BytesCase{"MOV A,#-(2+3)", "74 FB"},
         BytesCase{"MOV A,#10-2-3", "74 05"}, BytesCase{"MOV DPTR,#-2", "90 FF FE"},
-        BytesCase{"MOV DPTR,#1000H*10H", "90 00 00"}, BytesCase{"MOV A,#LOW(5 EQ 5)", "74 FF"},
-        BytesCase{"MOV A,#3 LT 2", "74 00"}, BytesCase{"MOV A,#LOW(3 <> 2)", "74 FF"},
-        BytesCase{"MOV A,#((((((7))))))", "74 07"}, BytesCase{"SJMP $", "80 FE"},
-        BytesCase{"NOP\n DJNZ R0,$-1", "00 D8 FD"},
+        BytesCase{"MOV A,#LOW(5 EQ 5)", "74 FF"}, BytesCase{"MOV A,#3 LT 2", "74 00"},
+        BytesCase{"MOV A,#LOW(3 <> 2)", "74 FF"}, BytesCase{"MOV A,#((((((7))))))", "74 07"},
+        BytesCase{"SJMP $", "80 FE"}, BytesCase{"NOP\n DJNZ R0,$-1", "00 D8 FD"},
         BytesCase{" ORG 100H\n MOV DPTR,#$", "0100: 90 01 00"}),
     bytesName());
 
@@ -198,7 +198,9 @@ struct ErrorCase {
     const char* message;  // a part of its message
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.source; }
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.source;
+}
 
 class Errors : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -237,10 +239,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{" NOP\n MOV A,#300", 2, "não cabe em um byte"},
         ErrorCase{" MOV 100H,A", 1, "endereço direto 0100H fora da faixa"},
-        ErrorCase{" SJMP FAR\n ORG 200H\nFAR: NOP", 1,
-                  "salto relativo longe demais por 383 bytes: o destino 0200H está 510 bytes à frente"},
-        ErrorCase{" ORG 10H\nBACK: NOP\n ORG 90H\n JNZ BACK", 4,
-                  "salto relativo longe demais por 2 bytes: o destino 0010H está 130 bytes para trás"},
+        ErrorCase{
+            " SJMP FAR\n ORG 200H\nFAR: NOP", 1,
+            "salto relativo longe demais por 383 bytes: o destino 0200H está 510 bytes à frente"},
+        ErrorCase{
+            " ORG 10H\nBACK: NOP\n ORG 90H\n JNZ BACK", 4,
+            "salto relativo longe demais por 2 bytes: o destino 0010H está 130 bytes para trás"},
         ErrorCase{" SJMP $+130", 1, "longe demais por 1 byte: o destino 0082H"},
         ErrorCase{" AJMP 900H", 1, "fora da página de 2 KB"},
         ErrorCase{" ACALL 1000H", 1, "use LCALL ou CALL"},
@@ -264,13 +268,16 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{" MOV A,#(1+2", 1, "um ( não foi fechado"},
         ErrorCase{" MOV A,#1+2)", 1, "um ) sem o ( correspondente"},
         ErrorCase{" MOV A,#1+", 1, "falta um valor"},
-        ErrorCase{" MOV A,#70000", 1, "não cabe em 16 bits"},
+        ErrorCase{" MOV A,#70000", 1, "o valor 11170H (70000) não cabe em um byte"},
+        ErrorCase{" MOV DPTR,#1000H*10H", 1, "o valor 10000H (65536) não cabe em 16 bits"},
+        ErrorCase{" MOV A,#4294967296", 1, "não cabe em 32 bits"},
         ErrorCase{" MOV A,#12G", 1, "número inválido 12G"},
         ErrorCase{" MOV A,#102B", 1, "algarismo inválido '2'"},
         ErrorCase{" MOV A,#'abc'", 1, "1 ou 2 caracteres"},
         ErrorCase{" DB 'open", 1, "texto entre aspas não fechado"},
-        ErrorCase{" DB", 1, "DB precisa de pelo menos um valor"}, ErrorCase{" DB ''", 1, "texto vazio"},
-        ErrorCase{" DB 1,,2", 1, "falta um valor"}, ErrorCase{" DB 256", 1, "não cabe em um byte de DB"},
+        ErrorCase{" DB", 1, "DB precisa de pelo menos um valor"},
+        ErrorCase{" DB ''", 1, "texto vazio"}, ErrorCase{" DB 1,,2", 1, "falta um valor"},
+        ErrorCase{" DB 256", 1, "não cabe em um byte de DB"},
         ErrorCase{" DBIT 1", 1, "deve ficar no segmento de bits"},
         ErrorCase{" DSEG\n NOP", 2, "instruções devem ficar no segmento de código"},
         ErrorCase{" USING 4", 1, "de 0 a 3"},
@@ -320,7 +327,8 @@ TEST(Controls, Mod51MissingIsAnError) {
     m.files["prog.asm"] = "$MOD51\n NOP\n END\n";
     Result r = assemble("prog.asm", m.options());
     ASSERT_EQ(r.errorCount, 1);
-    EXPECT_NE(r.diagnostics[0].message.find("não foi possível ler o arquivo mod51"), std::string::npos);
+    EXPECT_NE(r.diagnostics[0].message.find("não foi possível ler o arquivo mod51"),
+              std::string::npos);
 }
 
 TEST(Controls, ListAndNolistHideLinesButNeverErrors) {
