@@ -47,6 +47,9 @@ enum class Cls : uint8_t {
 // Class of a table operand kind.
 Cls classOf(isa::Operand o);
 
+// How a register operand class is written ("A", "R7").
+std::string registerText(int cls);
+
 // Whether a 32-bit value fits one byte, taken as unsigned or as negative
 // (-256 to 255).
 inline bool fitsByte(uint32_t v) {
@@ -112,7 +115,7 @@ struct ExprRef {
 constexpr uint32_t kInlineNode = 0x80000000u;
 
 // Type of a symbol; also the memory space a segment fills.
-enum class SymType : uint8_t { Undefined, Number, Code, Data, IData, XData, Bit };
+enum class SymType : uint8_t { Undefined, Number, Code, Data, IData, XData, Bit, Register };
 
 // A name known to the assembler.
 struct Symbol {
@@ -124,6 +127,7 @@ struct Symbol {
     uint32_t value = 0;
     SymType type = SymType::Undefined;
     int8_t bankRegister = -1;           // AR0..AR7: register number, value follows USING
+    int8_t registerName = -1;           // while parsing: the Cls of the register EQU or SET named
     bool isSet : 1 = false;             // defined with SET (may be redefined)
     bool referenced : 1 = false;        // used or defined outside mod51
     bool fromMod51 : 1 = false;         // defined in the mod51 file
@@ -142,6 +146,7 @@ enum class Kind : uint8_t {
     Equ,
     Set,
     Typed,
+    RegisterName,  // NAME EQU R7 (or SET): a second name for a register
     Db,
     Dw,
     Ds,
@@ -176,6 +181,7 @@ struct Stmt {
     bool sentinel : 1 = false;          // the place after the last line (missing END)
     bool mod51 : 1 = false;             // read from the mod51 file
     bool segAt : 1 = false;             // Seg: an AT address follows
+    bool setForm : 1 = false;           // RegisterName: written with SET
     // Filled by each pass.
     bool targetKnown : 1 = false;  // Jump, Call: `value` holds the target
     bool showValue : 1 = false;    // the listing shows `value` rather than the address
@@ -194,7 +200,7 @@ std::string_view segmentName(SymType seg);
 
 // Whether `sym` of a statement of this kind is a defined name rather than a label.
 inline bool definesName(Kind k) {
-    return k == Kind::Equ || k == Kind::Set || k == Kind::Typed;
+    return k == Kind::Equ || k == Kind::Set || k == Kind::Typed || k == Kind::RegisterName;
 }
 
 // A message tied to a statement.
@@ -252,6 +258,7 @@ private:
     bool parseExpression(uint32_t stmt, size_t begin, size_t end, ExprRef& ex);
     bool parseExpr(int minPower, int depth);
     bool parseItems(uint32_t stmt, size_t pos, bool words);
+    bool parseRegisterName(uint32_t stmt, int32_t name, const Token& value, bool isSet);
     int32_t symbolFor(std::string_view name, uint32_t hash, bool mod51);
     void resizeSlots(size_t size);
     std::string operandHint(int mnemonic, const Cls* cls, int n) const;

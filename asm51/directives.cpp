@@ -197,6 +197,10 @@ void Assembler::parseStatement(uint32_t idx, std::string_view text) {
                         symbols_[name].failedDefinition = true;
                         return bad(message(Msg::DirectiveNeedsValue, {toks_[p + 1].text}));
                     }
+                    if (kind != Kind::Typed && p + 3 == toks_.size())
+                        if (parseRegisterName(idx, name, toks_[p + 2], kind == Kind::Set)) return;
+                    // A later SET of a number ends the register name.
+                    if (kind == Kind::Set) symbols_[name].registerName = -1;
                     ExprRef ex;
                     if (!parseExpression(idx, p + 2, toks_.size(), ex)) {
                         symbols_[name].failedDefinition = true;
@@ -296,6 +300,33 @@ void Assembler::parseStatement(uint32_t idx, std::string_view text) {
         default:
             return bad(message(Msg::DirectiveNeedsName, {t.text}));
     }
+}
+
+bool Assembler::parseRegisterName(uint32_t idx, int32_t name, const Token& value, bool isSet) {
+    if (value.kind != Tok::Ident) return false;
+    int reg;
+    if (const Keyword* k = keywordOf(value)) {
+        if (k->cat != Cat::Register) return false;
+        reg = k->id;
+    } else {
+        // Another name of a register names the same register.
+        reg = symbols_[symbolFor(value.text, value.hash, currentMod51_)].registerName;
+        if (reg < 0) return false;
+    }
+    Stmt& s = stmts_[idx];
+    // As ASM51 and A51 have it, only A and R0 to R7 take a second name.
+    if (reg != int(Cls::A) && (reg < int(Cls::R0) || reg > int(Cls::R7))) {
+        symbols_[name].failedDefinition = true;
+        s.kind = Kind::Bad;
+        parseError(idx, message(Msg::RegisterNameOnly, {value.text}));
+        return true;
+    }
+    s.kind = Kind::RegisterName;
+    s.sym = name;
+    s.opcode = static_cast<uint8_t>(reg);
+    s.setForm = isSet;
+    symbols_[name].registerName = static_cast<int8_t>(reg);
+    return true;
 }
 
 bool Assembler::parseItems(uint32_t idx, size_t pos, bool words) {
@@ -450,6 +481,9 @@ void Assembler::passDirective(Stmt& s) {
             }
             break;
         }
+        case Kind::RegisterName:
+            define(s.sym, SymType::Register, s.opcode, s.setForm);
+            break;
         case Kind::Typed: {
             Value v = eval(operand(s));
             if (!v.known || v.failed) {

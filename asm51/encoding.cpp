@@ -47,6 +47,26 @@ int tableOpcode(isa::Mnemonic m) {
     return instructionIndex().find(int(m), Cls::Expr, Cls::None, Cls::None);
 }
 
+}  // namespace
+
+std::string registerText(int cls) {
+    if (cls >= int(Cls::R0) && cls <= int(Cls::R7)) return "R" + std::to_string(cls - int(Cls::R0));
+    switch (static_cast<Cls>(cls)) {
+        case Cls::A:
+            return "A";
+        case Cls::AB:
+            return "AB";
+        case Cls::C:
+            return "C";
+        case Cls::DPTR:
+            return "DPTR";
+        default:
+            return "?";
+    }
+}
+
+namespace {
+
 const char* operandName(isa::Operand o) {
     using isa::Operand;
     switch (o) {
@@ -229,10 +249,13 @@ bool Assembler::parseOperand(uint32_t idx, size_t b, size_t e, Cls& cls, ExprRef
         return false;
     }
     const Token& t = toks_[b];
+    // The register a token names: a register's own name, or a name that EQU
+    // or SET gave to one on an earlier line.
     auto regOf = [&](size_t i) -> int {
-        if (i >= e) return -1;
-        const Keyword* k = keywordOf(toks_[i]);
-        return k && k->cat == Cat::Register ? k->id : -1;
+        if (i >= e || toks_[i].kind != Tok::Ident) return -1;
+        if (const Keyword* k = keywordOf(toks_[i])) return k->cat == Cat::Register ? k->id : -1;
+        int32_t sym = symbolFor(toks_[i].text, toks_[i].hash, currentMod51_);
+        return symbols_[sym].registerName;
     };
     if (t.kind == Tok::Punct && (t.punct == '#' || t.punct == '/')) {
         cls = t.punct == '#' ? Cls::Imm : Cls::NotBit;
@@ -262,6 +285,19 @@ bool Assembler::parseOperand(uint32_t idx, size_t b, size_t e, Cls& cls, ExprRef
         } else {
             parseError(idx, message(Msg::OperandBadIndirect));
             return false;
+        }
+        return true;
+    }
+    if (e - b == 1 && t.kind == Tok::Ident && !keywordOf(t)) {
+        // A single name, the commonest operand: a register's other name, or
+        // a symbol held in place without the expression parser.
+        int32_t sym = symbolFor(t.text, t.hash, currentMod51_);
+        if (symbols_[sym].registerName >= 0) {
+            cls = static_cast<Cls>(symbols_[sym].registerName);
+        } else {
+            cls = Cls::Expr;
+            ex.begin = static_cast<uint32_t>(sym);
+            ex.count = kInlineNode | static_cast<uint32_t>(Op::Sym);
         }
         return true;
     }

@@ -287,6 +287,15 @@ Value Assembler::eval(const ExprRef& e) {
                     r.known = false;
                     if (y.failedDefinition) r.failed = true;
                     stack_.push_back(0);
+                } else if (y.type == SymType::Register) {
+                    // A register's second name stands for the register, never a value.
+                    if (r.known && !r.failed)
+                        error(y.definedPass != pass_
+                                  ? message(Msg::RegisterDefinedLater, {nameOf(y)})
+                                  : message(Msg::RegisterNotValue,
+                                            {nameOf(y), registerText(static_cast<int>(y.value))}));
+                    r.failed = true;
+                    stack_.push_back(0);
                 } else {
                     if (y.definedPass != pass_) {
                         r.forward = true;

@@ -57,6 +57,8 @@ const char* typeName(SymType t) {
             return "XDATA";
         case SymType::Bit:
             return "BIT";
+        case SymType::Register:
+            return "REG";
         default:
             return "UNDEF";
     }
@@ -330,9 +332,15 @@ void Assembler::writeSymbolTable(std::string& out, std::FILE* file) {
         out += type;
         out.append(8 - type.size(), ' ');
         if (y->definedPass) {
-            if (y->value > 0xFFFF) putHex4(out, y->value >> 16);
-            putHex4(out, y->value);
-            out += "H   ";
+            if (y->type == SymType::Register) {
+                std::string reg = registerText(static_cast<int>(y->value));
+                out += reg;
+                out.append(8 - reg.size(), ' ');
+            } else {
+                if (y->value > 0xFFFF) putHex4(out, y->value >> 16);
+                putHex4(out, y->value);
+                out += "H   ";
+            }
             if (y->fromMod51) {
                 out += "mod51";
             } else {
