@@ -135,8 +135,11 @@ void Assembler::parseFile(uint32_t file, uint8_t depth, bool mod51) {
         std::filesystem::path(files_[file]->path).lexically_normal().generic_string());
     uint32_t line = 0;
     size_t pos = 0;
-    // Comment and blank lines ride on the next statement of the same file.
-    uint32_t pending = 0, lastPlainBegin = 0;
+    // Comment and blank lines, and the lines of branches not taken, ride on
+    // the next statement of the same file.
+    uint32_t pending = 0, lastPlainBegin = 0, lastPlainLine = 0;
+    const size_t outerCondBase = condBase_;
+    condBase_ = conds_.size();
     auto newStmt = [&](uint32_t begin, uint32_t number) {
         Stmt s;
         s.textBegin = begin;
@@ -158,8 +161,31 @@ void Assembler::parseFile(uint32_t file, uint8_t depth, bool mod51) {
         uint32_t begin = static_cast<uint32_t>(text.data() - base);
         pos = eol + 1;
         ++line;
+        if (!text.empty() && text[0] == '$' &&
+            conditionalLine(text, [&] { return newStmt(begin, line); }))
+            continue;
+        if (skipping()) {
+            if (!listSkipped_) {
+                // $NOCOND: the line is left out; the plain lines before it
+                // ride on the last of them.
+                if (pending > 0) {
+                    --pending;
+                    newStmt(lastPlainBegin, lastPlainLine);
+                }
+                continue;
+            }
+            if (pending < 0xFFFF) {
+                lastPlainBegin = begin;
+                lastPlainLine = line;
+                ++pending;
+            } else {
+                newStmt(begin, line);  // listed as it is, never parsed
+            }
+            continue;
+        }
         if (isPlainLine(text) && pending < 0xFFFF) {
             lastPlainBegin = begin;
+            lastPlainLine = line;
             ++pending;
             continue;
         }
@@ -174,8 +200,10 @@ void Assembler::parseFile(uint32_t file, uint8_t depth, bool mod51) {
     }
     if (pending > 0 && !ended_) {
         --pending;  // the last plain line carries the ones before it
-        newStmt(lastPlainBegin, line);
+        newStmt(lastPlainBegin, lastPlainLine);
     }
+    closeConditionals();
+    condBase_ = outerCondBase;
     if (file == 0) mainLines_ = line;
     includeStack_.pop_back();
 }

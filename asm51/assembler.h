@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -252,6 +253,16 @@ private:
     void parseFile(uint32_t file, uint8_t depth, bool mod51);
     void parseLine(Stmt& s, std::string_view text);
     void parseControls(uint32_t stmt, std::string_view text, uint8_t depth);
+    // Conditional assembly.
+    enum class Cond : uint8_t { None, If, ElseIf, Else, EndIf };
+    static Cond conditionalOf(std::string_view name);
+    bool skipping() const;
+    bool conditionalLine(std::string_view text, const std::function<uint32_t()>& newStmt);
+    void closeConditionals();
+    bool condition(uint32_t stmt, const std::string& control, std::string_view text);
+    bool constantExpression(uint32_t stmt, const std::string& control, size_t b, size_t e,
+                            uint32_t& value);
+    void setControl(uint32_t stmt, const std::string& name, std::string_view arg);
     void parseStatement(uint32_t stmt, std::string_view text);
     void parseInstruction(uint32_t stmt, int mnemonic, size_t pos);
     bool parseOperand(uint32_t stmt, size_t begin, size_t end, Cls& cls, ExprRef& ex);
@@ -315,6 +326,25 @@ private:
     std::vector<StmtDiag> parseDiags_;
     std::vector<StmtDiag> passDiags_;
     bool listOn_ = true;
+    bool listSkipped_ = true;  // $COND: lines of branches not taken are listed
+    std::vector<std::pair<bool, bool>> savedListing_;  // $SAVE: listOn_, listSkipped_
+    bool mod51Written_ = false;                        // the source wrote $MOD51
+    bool noMod51Written_ = false;                      // the source wrote $NOMOD51
+
+    // One $IF block being read.
+    struct CondBlock {
+        uint32_t stmt;      // its $IF
+        uint32_t elseLine;  // the line of its $ELSE, once seen
+        bool parentActive;  // the lines around the block are assembled
+        bool taken;         // a branch of the block was (or is being) assembled
+        bool active;        // the lines of the current branch are assembled
+        bool sawElse;
+    };
+    std::vector<CondBlock> conds_;
+    size_t condBase_ = 0;  // blocks opened by the file being read start here
+    std::unordered_map<std::string, uint32_t> condSymbols_;  // $SET and $RESET names
+    bool condMode_ = false;    // parsing a condition: names are $SET names
+    std::string condControl_;  // the control whose condition is parsed
     bool listingWriteFailed_ = false;
     bool ended_ = false;
     bool mod51Read_ = false;

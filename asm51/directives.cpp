@@ -1,5 +1,4 @@
-// Controls ($MOD51, $INCLUDE, $LIST...) and directives: their parsing, and
-// what each directive does in a pass.
+// Directives: their parsing, and what each directive does in a pass.
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -8,12 +7,6 @@
 #include "asm51/keywords.h"
 
 namespace ktx::asm51::detail {
-
-namespace {
-
-constexpr int kMaxIncludeDepth = 16;
-
-}  // namespace
 
 // Upper limit (exclusive) of each segment's addresses.
 uint32_t segmentLimit(SymType seg) {
@@ -40,92 +33,6 @@ std::string_view segmentName(SymType seg) {
             return messageText(Msg::SegmentXData);
         default:
             return messageText(Msg::SegmentCode);
-    }
-}
-
-// Controls: "$NAME" or "$NAME(argument)", several to a line.
-void Assembler::parseControls(uint32_t stmt, std::string_view text, uint8_t depth) {
-    stmts_[stmt].kind = Kind::Control;
-    size_t i = 1;
-    const size_t n = text.size();
-    for (;;) {
-        while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '$')) ++i;
-        if (i >= n || text[i] == ';') return;
-        size_t start = i;
-        while (i < n && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_')) ++i;
-        std::string name;
-        toUpper(text.substr(start, i - start), name);
-        if (name.empty()) {
-            parseError(stmt, message(Msg::ControlNameMissing));
-            return;
-        }
-        while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
-        std::string arg;
-        bool hasArg = false;
-        if (i < n && text[i] == '(') {
-            size_t close = text.find(')', i);
-            if (close == std::string_view::npos) {
-                parseError(stmt, message(Msg::ControlParenMissing, {name}));
-                return;
-            }
-            arg = std::string(text.substr(i + 1, close - i - 1));
-            while (!arg.empty() && (arg.back() == ' ' || arg.back() == '\t')) arg.pop_back();
-            while (!arg.empty() && (arg.front() == ' ' || arg.front() == '\t')) arg.erase(0, 1);
-            hasArg = true;
-            i = close + 1;
-        }
-        if (name == "MOD51") {
-            if (mod51Read_) continue;
-            mod51Read_ = true;
-            uint32_t f;
-            if (!loadFile(options_.mod51Path, "mod51", f)) {
-                parseError(stmt, message(Msg::Mod51Unreadable, {options_.mod51Path}));
-                continue;
-            }
-            bool savedList = listOn_;
-            bool savedMod51 = currentMod51_;
-            parseFile(f, static_cast<uint8_t>(depth + 1), true);
-            listOn_ = savedList;
-            currentMod51_ = savedMod51;
-            if (ended_) return;
-        } else if (name == "NOMOD51") {
-            // No SFR names are defined unless $MOD51 asks for them.
-        } else if (name == "LIST" || name == "LI") {
-            listOn_ = true;
-        } else if (name == "NOLIST" || name == "NOLI") {
-            listOn_ = false;
-        } else if (name == "INCLUDE" || name == "IC") {
-            if (!hasArg || arg.empty()) {
-                parseError(stmt, message(Msg::IncludeNeedsName));
-                continue;
-            }
-            std::string written = arg;
-            std::replace(written.begin(), written.end(), '\\', '/');
-            std::filesystem::path p(written);
-            if (p.is_relative()) {
-                p = std::filesystem::path(files_[stmts_[stmt].file]->path).parent_path() / p;
-            }
-            std::string key = p.lexically_normal().generic_string();
-            if (std::find(includeStack_.begin(), includeStack_.end(), key) != includeStack_.end()) {
-                parseError(stmt, message(Msg::IncludeRecursive, {arg}));
-                continue;
-            }
-            if (depth + 1 > kMaxIncludeDepth) {
-                parseError(stmt, message(Msg::IncludeTooDeep, {decimal(kMaxIncludeDepth)}));
-                continue;
-            }
-            uint32_t f;
-            if (!loadFile(p.generic_string(), arg, f)) {
-                parseError(stmt, message(Msg::IncludeUnreadable, {arg}));
-                continue;
-            }
-            bool savedMod51 = currentMod51_;
-            parseFile(f, static_cast<uint8_t>(depth + 1), currentMod51_);
-            currentMod51_ = savedMod51;
-            if (ended_) return;
-        } else {
-            parseWarning(stmt, message(Msg::ControlIgnored, {name}));
-        }
     }
 }
 
@@ -229,6 +136,10 @@ void Assembler::parseStatement(uint32_t idx, std::string_view text) {
         } else if (next && next->cat == Cat::Mnemonic) {
             return bad(message(Msg::LabelNeedsColon, {t.text}));
         } else {
+            std::string word;
+            toUpper(t.text, word);
+            if (conditionalOf(word) != Cond::None)
+                return bad(message(Msg::CondWithoutDollar, {t.text}));
             return bad(message(Msg::WordUnknown, {t.text}));
         }
     } else if (kw->cat == Cat::Mnemonic) {

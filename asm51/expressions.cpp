@@ -125,6 +125,10 @@ bool Assembler::parseExpr(int minPower, int depth) {
             ++pos_;
             break;
         case Tok::Dollar:
+            if (condMode_) {
+                exprError_ = message(Msg::CondDollar, {condControl_});
+                return false;
+            }
             nodes_.push_back({Op::Here, 0});
             ++pos_;
             break;
@@ -141,7 +145,18 @@ bool Assembler::parseExpr(int minPower, int depth) {
             break;
         }
         case Tok::Ident:
-            if (!kw) {
+            if (!kw && condMode_) {
+                // A condition of $IF reads the names of $SET and $RESET.
+                std::string name;
+                toUpper(t.text, name);
+                auto it = condSymbols_.find(name);
+                if (it == condSymbols_.end()) {
+                    exprError_ = message(Msg::CondSymbolNotSet, {t.text});
+                    return false;
+                }
+                nodes_.push_back({Op::Num, static_cast<int32_t>(it->second)});
+                ++pos_;
+            } else if (!kw) {
                 nodes_.push_back({Op::Sym, symbolFor(t.text, t.hash, currentMod51_)});
                 ++pos_;
             } else if (kw->cat == Cat::Operator &&

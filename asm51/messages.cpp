@@ -51,6 +51,7 @@ constexpr Entry kTable[] = {
     {Msg::CondNotClosed, "falta o $ENDIF deste ${1} no fim do arquivo"},
     {Msg::CondTooDeep, "$IF aninhados demais (mais de {1} níveis)"},
     {Msg::CondWithoutDollar, "{1} sem $ não é aceito: escreva $IF, $ELSEIF, $ELSE e $ENDIF, com nomes definidos por $SET"},
+    {Msg::CondNotFirst, "${1} deve ser o primeiro controle da sua linha"},
     {Msg::SetNeedsNames, "${1} precisa de nomes: ${1}(NOME) ou ${1}(NOME = valor, OUTRO)"},
     {Msg::SetBadName, "${1}: {2} não é um nome válido"},
 

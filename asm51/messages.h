@@ -53,6 +53,7 @@ enum class Msg : uint16_t {
     CondNotClosed,
     CondTooDeep,
     CondWithoutDollar,
+    CondNotFirst,
     SetNeedsNames,
     SetBadName,
 

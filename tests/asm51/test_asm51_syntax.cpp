@@ -348,6 +348,24 @@ TEST(Controls, Mod51LinesStayOutOfTheListing) {
     EXPECT_EQ(r.listing.find("\nSCON "), std::string::npos);    // unused: left out
 }
 
+TEST(Controls, ConditionalBlocksCloseInTheirOwnFile) {
+    MemoryFiles m;
+    m.files["prog.asm"] = "$SET(A1)\n$INCLUDE(a.inc)\n$ENDIF\n NOP\n END\n";
+    m.files["a.inc"] = "$IF A1\n NOP\n";
+    Result r = assemble("prog.asm", m.options());
+    EXPECT_EQ(codeText(r), "00 00");
+    ASSERT_EQ(r.errorCount, 2) << r.listing;
+    EXPECT_EQ(r.diagnostics[0].file, "a.inc");
+    EXPECT_EQ(r.diagnostics[0].line, 1);
+    EXPECT_NE(r.diagnostics[0].message.find("falta o $ENDIF"), std::string::npos);
+    EXPECT_EQ(r.diagnostics[1].line, 3);
+    EXPECT_NE(r.diagnostics[1].message.find("$ENDIF sem um $IF aberto"), std::string::npos);
+    // END inside a branch ends the reading there, block or not.
+    Result ended = assembleText("$MOD51\n$IF (1)\n NOP\n END\n$ENDIF\n");
+    EXPECT_EQ(ended.errorCount, 0) << ended.listing;
+    EXPECT_EQ(codeText(ended), "00");
+}
+
 TEST(Include, FilesAreReadBesideTheSourceAndListedWithTheirLevel) {
     MemoryFiles m;
     m.files["dir/prog.asm"] = " NOP\n$INCLUDE(defs.inc)\n MOV A,#K\n END\n";
