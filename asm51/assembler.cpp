@@ -237,6 +237,8 @@ void Assembler::runPass(int pass) {
     bank_ = 0;
     code_.clear();
     passDiags_.clear();
+    for (int32_t k : predefined_)
+        if (symbols_[k].predefined) symbols_[k].definedPass = static_cast<uint16_t>(pass);
     for (uint32_t i = 0; i < stmts_.size(); ++i) {
         Stmt& s = stmts_[i];
         cur_ = i;
@@ -293,6 +295,14 @@ Result Assembler::run(const std::string& sourcePath, std::FILE* listingFile) {
     if (ended_ && !stmts_.empty()) end.line = stmts_.back().line;
     end.file = ended_ && !stmts_.empty() ? stmts_.back().file : 0;
     stmts_.push_back(end);
+    if (!mod51Written_ && !noMod51Written_) {
+        // As ASM51 and A51 do, a program knows the 8051's names unless it
+        // says otherwise; one warning tells so, at its first line.
+        predefineNames();
+        uint32_t first = 0;
+        while (stmts_[first].file != 0 && !stmts_[first].sentinel) ++first;
+        parseDiags_.push_back({first, false, message(Msg::Mod51Implicit)});
+    }
 
     // Passes until no address moves; generic jumps only grow meanwhile.
     // Then jumps that grew while addresses were provisional and now fit in

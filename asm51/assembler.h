@@ -133,6 +133,7 @@ struct Symbol {
     bool referenced : 1 = false;        // used or defined outside mod51
     bool fromMod51 : 1 = false;         // defined in the mod51 file
     bool failedDefinition : 1 = false;  // its definition had an error (its uses add none)
+    bool predefined : 1 = false;        // one of the 8051's names, not (yet) defined by the program
 };
 
 // What a statement does.
@@ -198,6 +199,19 @@ uint32_t segmentLimit(SymType seg);
 
 // The segment's name and range, for messages.
 std::string_view segmentName(SymType seg);
+
+// The text of the mod51 file, built into the assembler.
+std::string_view builtInMod51();
+
+// One of the names the 8051 predefines (those of mod51).
+struct PredefinedName {
+    std::string name;  // upper case
+    SymType type;
+    uint32_t value;
+};
+
+// The 8051's predefined names, read once from the built-in mod51.
+const std::vector<PredefinedName>& predefinedNames();
 
 // Whether `sym` of a statement of this kind is a defined name rather than a label.
 inline bool definesName(Kind k) {
@@ -293,6 +307,7 @@ private:
     void failDefinition(int32_t sym);
     void error(std::string message);
     std::string undefinedMessage(std::string_view name);
+    void predefineNames();
     void relError(uint32_t target, uint32_t next);
 
     // Output.
@@ -348,8 +363,7 @@ private:
     bool listingWriteFailed_ = false;
     bool ended_ = false;
     bool mod51Read_ = false;
-    bool mod51NamesRead_ = false;
-    std::vector<std::string> mod51Names_;
+    std::vector<int32_t> predefined_;  // symbols of the 8051's names, when predefined
     uint32_t mainLines_ = 0;
 
     // Parser scratch.

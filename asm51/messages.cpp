@@ -144,7 +144,7 @@ constexpr Entry kTable[] = {
     {Msg::ExprNotBitAddressable, "o byte {1} não é endereçável por bit (use 20H a 2FH, ou um SFR cujo endereço termine em 0 ou 8)"},
 
     {Msg::SymbolUndefined, "símbolo não definido: {1}"},
-    {Msg::SymbolUndefinedNoMod51, "símbolo não definido: {1} (os nomes de SFR e de bits do 8051 são definidos por $MOD51 na primeira linha)"},
+    {Msg::SymbolUndefinedNoMod51, "símbolo não definido: {1} (é um nome do 8051, e o $NOMOD51 deste programa desliga esses nomes; tire o $NOMOD51 ou escreva $MOD51)"},
     {Msg::SymbolDuplicateLine, "símbolo duplicado: {1} (já definido na {2})"},
     {Msg::SymbolDuplicateMod51, "símbolo duplicado: {1} (já definido pelo arquivo mod51)"},
     {Msg::SymbolWhereLine, "linha {1}"},

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "asm51/assembler.h"
+#include "asm51/keywords.h"
 
 namespace ktx::asm51::detail {
 
@@ -43,27 +44,78 @@ int32_t Assembler::symbolFor(std::string_view name, uint32_t hash, bool mod51) {
     return idx;
 }
 
-std::string Assembler::undefinedMessage(std::string_view name) {
-    if (mod51Read_) return message(Msg::SymbolUndefined, {name});
-    if (!mod51NamesRead_) {
-        // Which names $MOD51 would have defined: the first word of each line.
-        mod51NamesRead_ = true;
-        std::optional<std::string> text = readWhole(options_.mod51Path);
+const std::vector<PredefinedName>& predefinedNames() {
+    static const std::vector<PredefinedName> names = [] {
+        // Each line of mod51 that defines a name: NAME TYPE VALUE.
+        std::vector<PredefinedName> out;
+        std::string_view text = builtInMod51();
         std::vector<Token> toks;
-        std::string err, upper;
-        size_t pos = 0;
-        while (text && pos < text->size()) {
-            size_t eol = std::min(text->find('\n', pos), text->size());
-            if (tokenize(std::string_view(*text).substr(pos, eol - pos), toks, err) &&
-                toks.size() >= 2 && toks[0].kind == Tok::Ident) {
-                toUpper(toks[0].text, upper);
-                mod51Names_.push_back(upper);
+        std::string err;
+        for (size_t pos = 0; pos < text.size();) {
+            size_t eol = std::min(text.find('\n', pos), text.size());
+            if (tokenize(text.substr(pos, eol - pos), toks, err) && toks.size() == 3 &&
+                toks[0].kind == Tok::Ident && toks[1].kind == Tok::Ident &&
+                toks[2].kind == Tok::Number) {
+                int16_t k = keywords().find(toks[1].key);
+                const Keyword* kw = k >= 0 ? &keywords().at(k) : nullptr;
+                SymType type = SymType::Undefined;
+                if (kw && kw->cat == Cat::Directive) {
+                    switch (static_cast<Dir>(kw->id)) {
+                        case Dir::DATA:
+                            type = SymType::Data;
+                            break;
+                        case Dir::BIT:
+                            type = SymType::Bit;
+                            break;
+                        case Dir::CODE:
+                            type = SymType::Code;
+                            break;
+                        case Dir::IDATA:
+                            type = SymType::IData;
+                            break;
+                        case Dir::XDATA:
+                            type = SymType::XData;
+                            break;
+                        case Dir::EQU:
+                            type = SymType::Number;
+                            break;
+                        default:
+                            break;
+                    }
+                }
+                if (type != SymType::Undefined) {
+                    std::string name;
+                    toUpper(toks[0].text, name);
+                    out.push_back({name, type, toks[2].value});
+                }
             }
             pos = eol + 1;
         }
+        return out;
+    }();
+    return names;
+}
+
+void Assembler::predefineNames() {
+    for (const PredefinedName& p : predefinedNames()) {
+        int32_t k = symbolFor(p.name, nameHash(p.name), true);
+        Symbol& y = symbols_[k];
+        if (y.bankRegister >= 0) continue;
+        y.predefined = true;
+        y.fromMod51 = true;
+        y.type = p.type;
+        y.value = p.value;
+        predefined_.push_back(k);
     }
-    bool known = std::find(mod51Names_.begin(), mod51Names_.end(), name) != mod51Names_.end();
-    return message(known ? Msg::SymbolUndefinedNoMod51 : Msg::SymbolUndefined, {name});
+}
+
+std::string Assembler::undefinedMessage(std::string_view name) {
+    // With $NOMOD51 and no $MOD51, say so when the name is one of the 8051's.
+    if (noMod51Written_ && !mod51Read_) {
+        for (const PredefinedName& p : predefinedNames())
+            if (sameName(p.name, name)) return message(Msg::SymbolUndefinedNoMod51, {name});
+    }
+    return message(Msg::SymbolUndefined, {name});
 }
 
 std::string Assembler::where(const Stmt& s) const {
@@ -76,6 +128,14 @@ void Assembler::define(int32_t sym, SymType type, uint32_t value, bool isSet) {
     if (y.bankRegister >= 0) {
         error(message(Msg::SymbolPredefinedRegister, {nameOf(y)}));
         return;
+    }
+    if (y.predefined) {
+        // The program's own definition wins over the 8051's name; the
+        // lines above that used the old value are done again.
+        y.predefined = false;
+        y.definedPass = 0;
+        y.fromMod51 = false;
+        changed_ = true;
     }
     if (y.definedPass == pass_) {
         if (isSet && y.isSet) {

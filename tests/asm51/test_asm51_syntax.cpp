@@ -227,11 +227,13 @@ TEST_P(Errors, ReportOneErrorOnItsLine) {
     EXPECT_NE(r.listing.find("*** ERRO linha " + std::to_string(c.line) + ": "), std::string::npos);
     EXPECT_NE(r.listing.find(closingBanner(1) + "\n"), std::string::npos);
     EXPECT_TRUE(r.hex.empty());
-    // The editor's extract shows the banner and the error, nothing more.
+    // The editor's extract shows the banner, the error first, then the
+    // warnings (the one about the predefined names, here), nothing more.
     std::vector<std::string> ex = editorExtract(r.listing);
-    ASSERT_EQ(ex.size(), 2u) << r.listing;
+    ASSERT_EQ(ex.size(), 1 + r.diagnostics.size()) << r.listing;
     EXPECT_EQ(ex[0], closingBanner(1));
     EXPECT_EQ(ex[1].rfind("*** ERRO linha " + std::to_string(c.line) + ": ", 0), 0u);
+    for (size_t k = 2; k < ex.size(); ++k) EXPECT_EQ(ex[k].rfind("*** AVISO linha ", 0), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -258,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{" CALL @A+DPTR", 1, "CALL recebe um só operando"},
         ErrorCase{" MOVX A,@R2", 1, "só @R0 e @R1"},
         ErrorCase{" MOV A,LOOP2", 1, "símbolo não definido: LOOP2"},
-        ErrorCase{" SETB P1.0", 1, "definidos por $MOD51"},
+        ErrorCase{"$NOMOD51\n SETB P1.0", 2, "o $NOMOD51 deste programa desliga esses nomes"},
         ErrorCase{" MOV 30H.1,C", 1, "o byte 30H não é endereçável por bit"},
         ErrorCase{" SETB 20H.8", 1, "o número do bit, 8, não está entre 0 e 7"},
         ErrorCase{" MOV A,20H.1", 1, "BYTE.BIT não pode ser usado aqui"},
@@ -296,8 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Errors, MissingEndIsReportedAtTheLastLine) {
     Result r = assembleText(" NOP\n NOP\n");
     ASSERT_EQ(r.errorCount, 1);
-    EXPECT_EQ(r.diagnostics[0].line, 2);
-    EXPECT_NE(r.diagnostics[0].message.find("falta END"), std::string::npos);
+    EXPECT_EQ(errorsOf(r)[0].line, 2);
+    EXPECT_NE(errorsOf(r)[0].message.find("falta END"), std::string::npos);
 }
 
 TEST(Errors, TextAfterEndIsNotRead) {
@@ -355,11 +357,12 @@ TEST(Controls, ConditionalBlocksCloseInTheirOwnFile) {
     Result r = assemble("prog.asm", m.options());
     EXPECT_EQ(codeText(r), "00 00");
     ASSERT_EQ(r.errorCount, 2) << r.listing;
-    EXPECT_EQ(r.diagnostics[0].file, "a.inc");
-    EXPECT_EQ(r.diagnostics[0].line, 1);
-    EXPECT_NE(r.diagnostics[0].message.find("falta o $ENDIF"), std::string::npos);
-    EXPECT_EQ(r.diagnostics[1].line, 3);
-    EXPECT_NE(r.diagnostics[1].message.find("$ENDIF sem um $IF aberto"), std::string::npos);
+    std::vector<Diagnostic> errors = errorsOf(r);
+    EXPECT_EQ(errors[0].file, "a.inc");
+    EXPECT_EQ(errors[0].line, 1);
+    EXPECT_NE(errors[0].message.find("falta o $ENDIF"), std::string::npos);
+    EXPECT_EQ(errors[1].line, 3);
+    EXPECT_NE(errors[1].message.find("$ENDIF sem um $IF aberto"), std::string::npos);
     // END inside a branch ends the reading there, block or not.
     Result ended = assembleText("$MOD51\n$IF (1)\n NOP\n END\n$ENDIF\n");
     EXPECT_EQ(ended.errorCount, 0) << ended.listing;
@@ -373,8 +376,8 @@ TEST(Include, FilesAreReadBesideTheSourceAndListedWithTheirLevel) {
     Result r = assemble("dir/prog.asm", m.options());
     EXPECT_EQ(codeText(r), "00 74 00 74 05");
     ASSERT_EQ(r.errorCount, 1);
-    EXPECT_EQ(r.diagnostics[0].file, "defs.inc");
-    EXPECT_EQ(r.diagnostics[0].line, 2);
+    EXPECT_EQ(errorsOf(r)[0].file, "defs.inc");
+    EXPECT_EQ(errorsOf(r)[0].line, 2);
     EXPECT_NE(r.listing.find("*** ERRO linha 2 de defs.inc: "), std::string::npos);
     EXPECT_NE(r.listing.find("    1=1 K EQU 5\n"), std::string::npos);
 }
@@ -386,7 +389,7 @@ TEST(Include, RecursionIsAnErrorNotAHang) {
     m.files["b.inc"] = "$INCLUDE(a.inc)\n";
     Result r = assemble("prog.asm", m.options());
     EXPECT_EQ(r.errorCount, 2) << r.listing;
-    for (const Diagnostic& d : r.diagnostics)
+    for (const Diagnostic& d : errorsOf(r))
         EXPECT_NE(d.message.find("inclui a si mesmo"), std::string::npos) << d.message;
     EXPECT_EQ(codeText(r), "00");
 }
@@ -394,7 +397,7 @@ TEST(Include, RecursionIsAnErrorNotAHang) {
 TEST(Include, MissingFileIsAnError) {
     Result r = assembleText("$INCLUDE(nothere.inc)\n END\n");
     ASSERT_EQ(r.errorCount, 1);
-    EXPECT_NE(r.diagnostics[0].message.find("não foi possível ler o arquivo incluído nothere.inc"),
+    EXPECT_NE(errorsOf(r)[0].message.find("não foi possível ler o arquivo incluído nothere.inc"),
               std::string::npos);
 }
 
