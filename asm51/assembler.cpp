@@ -295,6 +295,10 @@ Result Assembler::run(const std::string& sourcePath, std::FILE* listingFile) {
     if (ended_ && !stmts_.empty()) end.line = stmts_.back().line;
     end.file = ended_ && !stmts_.empty() ? stmts_.back().file : 0;
     stmts_.push_back(end);
+    // As A51 does, a program without END is assembled to its last line, with a warning.
+    if (!ended_)
+        parseDiags_.push_back(
+            {static_cast<uint32_t>(stmts_.size() - 1), false, message(Msg::EndMissing)});
     if (!mod51Written_ && !noMod51Written_) {
         // As ASM51 and A51 do, a program knows the 8051's names unless it
         // says otherwise; one warning tells so, at its first line.
@@ -325,10 +329,6 @@ Result Assembler::run(const std::string& sourcePath, std::FILE* listingFile) {
         }
         if (!shrunk) break;
         settled = converge(pass);
-    }
-    if (!ended_) {
-        cur_ = static_cast<uint32_t>(stmts_.size() - 1);
-        error(message(Msg::EndMissing));
     }
     finish(r, listingFile);
     return r;

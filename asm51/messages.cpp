@@ -66,7 +66,7 @@ constexpr Entry kTable[] = {
     {Msg::WordUnknown, "instrução ou diretiva desconhecida: {1}"},
     {Msg::WordCannotStart, "uma linha não pode começar com {1}"},
     {Msg::EndTrailingText, "nada pode vir depois de END na mesma linha"},
-    {Msg::EndMissing, "falta END: o programa deve terminar com uma linha END"},
+    {Msg::EndMissing, "falta END: o programa foi montado até a sua última linha, esta"},
     {Msg::SegmentExpectedAt, "depois de {1} espera-se AT e um endereço"},
     {Msg::SegmentAtNeedsAddress, "AT precisa de um endereço"},
     {Msg::DirectiveNeedsName, "{1} precisa de um nome à frente: NOME {1} valor"},

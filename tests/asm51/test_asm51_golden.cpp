@@ -72,7 +72,7 @@ TEST(Extract, EndsBeforeTheSymbolTableAndKeepsEveryError) {
         {" NOP\n END\n", 0},
         {"ZED EQU 1\n END\n", 0},
         {"$MOD51\n$INCLUDE(ACC.INC)\n MOV A,#ACC.7\n END\n", 2},
-        {" MOV A,#X\n", 2},
+        {" MOV A,#X\n", 1},
         {"\f\n NOP\n\f END\n", 0},
         // A comment quoting a clean banner must not pass for it.
         {"; VERSION 1.2h ASSEMBLY COMPLETE, 0 ERRORS FOUND\n MOV A,#300\n END\n", 1},

@@ -158,7 +158,11 @@ TEST(Robustness, TruncatedPrograms) {
         Result r = assembleText(full.substr(0, cut));
         checkConsistent(r, "cut at " + std::to_string(cut));
         if (cut <= endAt) {
-            EXPECT_GE(r.errorCount, 1) << "cut at " << cut;  // END is gone
+            // END is gone: a warning at the last line says so.
+            bool warned = false;
+            for (const Diagnostic& d : r.diagnostics)
+                warned = warned || (!d.error && d.message.find("falta END") != std::string::npos);
+            EXPECT_TRUE(warned) << "cut at " << cut;
         }
     }
 }

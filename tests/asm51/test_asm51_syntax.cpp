@@ -295,11 +295,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{" NOP\n END junk", 2, "nada pode vir depois de END"}),
     errorName());
 
-TEST(Errors, MissingEndIsReportedAtTheLastLine) {
-    Result r = assembleText(" NOP\n NOP\n");
-    ASSERT_EQ(r.errorCount, 1);
-    EXPECT_EQ(errorsOf(r)[0].line, 2);
-    EXPECT_NE(errorsOf(r)[0].message.find("falta END"), std::string::npos);
+TEST(Errors, MissingEndIsAWarningAtTheLastLine) {
+    Result r = assembleText("$MOD51\n NOP\n NOP\n\n; end of file\n");
+    EXPECT_EQ(r.errorCount, 0) << r.listing;
+    EXPECT_EQ(codeText(r), "00 00");
+    ASSERT_EQ(r.warningCount, 1);
+    EXPECT_EQ(r.diagnostics[0].line, 5);
+    EXPECT_NE(r.diagnostics[0].message.find("falta END"), std::string::npos);
+    EXPECT_FALSE(r.hex.empty());
 }
 
 TEST(Errors, TextAfterEndIsNotRead) {
