@@ -76,6 +76,47 @@ std::string sanitized(std::string text) {
     return text;
 }
 
+// Whether `text` is valid UTF-8 (then a character may take several bytes).
+bool isUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        int more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (more < 0 || i + more >= text.size()) return false;
+        for (int k = 1; k <= more; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += 1 + more;
+    }
+    return true;
+}
+
+// Appends a source line with its tabs expanded to stops every eight
+// columns, counted from the start of the source column, so that the
+// listing keeps the layout the author saw. Columns count characters: a
+// UTF-8 character is one column, and so is each byte of any other text
+// (Latin-1 comments written on Windows).
+void appendExpanded(std::string& out, std::string_view text) {
+    size_t tab = text.find('\t');
+    if (tab == std::string_view::npos) {
+        out.append(text);
+        return;
+    }
+    const bool utf8 = isUtf8(text);
+    size_t column = 0, start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\t') {
+            out.append(text.substr(start, i - start));
+            size_t blanks = 8 - column % 8;
+            out.append(blanks, ' ');
+            column += blanks;
+            start = i + 1;
+        } else if (!utf8 || (c & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    out.append(text.substr(start));
+}
+
 // Whether the listing's LOC column shows the line's address.
 bool showsAddress(const Stmt& s) {
     switch (s.kind) {
@@ -212,13 +253,13 @@ void Assembler::writeListing(const std::vector<StmtDiag>& diags, int errors, std
     auto appendSource = [&](std::string_view text) {
         size_t at = guard ? text.find(kBannerText) : std::string_view::npos;
         if (at == std::string_view::npos) {
-            out.append(text);
+            appendExpanded(out, text);
             return;
         }
         std::string copy(text);
         for (; at != std::string::npos; at = copy.find(kBannerText, at))
             copy.insert(at + kBannerText.size() - 2, " ");
-        out.append(copy);
+        appendExpanded(out, copy);
     };
     out += "KTX-5170 ASM51    8051 CROSS ASSEMBLER    VERSION 1.2h\n";
     out += "SOURCE FILE: " + files_[0]->name + "\n\n";

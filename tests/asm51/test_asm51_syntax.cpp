@@ -336,6 +336,25 @@ TEST(Controls, Mod51MissingIsAnError) {
               std::string::npos);
 }
 
+TEST(Listing, TabsStopEveryEightColumnsOfTheSourceColumn) {
+    // UTF-8 and Latin-1 comments alike: a character is one column.
+    Result r = assembleText(
+        "$MOD51\nL:\tMOV\tA,#1\t; um\n\tNOP\t\t; a\xC3\xA7\xC3\xA3o\tfim\n"
+        "\tNOP\t; a\xE7\xE3o\tfim\n\tEND\n");
+    ASSERT_EQ(r.errorCount, 0) << r.listing;
+    std::vector<std::string> ls = lines(r.listing);
+    auto row = [&](int line) {
+        for (const std::string& l : ls)
+            if (l.size() > 22 && l.substr(14, 5) == std::string(4, ' ') + std::to_string(line))
+                return l.substr(22);
+        return std::string("(line not listed)");
+    };
+    EXPECT_EQ(row(2), "L:      MOV     A,#1    ; um");
+    EXPECT_EQ(row(3), "        NOP             ; a\xC3\xA7\xC3\xA3o  fim");
+    EXPECT_EQ(row(4), "        NOP     ; a\xE7\xE3o  fim");
+    EXPECT_EQ(r.listing.find('\t'), std::string::npos);
+}
+
 TEST(Controls, ListAndNolistHideLinesButNeverErrors) {
     Result r = assembleText(" MOV A,#1\n$NOLIST\n MOV A,#2\n MOV A,#300\n$LIST\n MOV A,#3\n END\n");
     EXPECT_EQ(r.errorCount, 1);
