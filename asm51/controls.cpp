@@ -395,7 +395,9 @@ void Assembler::parseControls(uint32_t stmt, std::string_view text, uint8_t dept
                 p = std::filesystem::path(files_[stmts_[stmt].file]->path).parent_path() / p;
             }
             std::string key = p.lexically_normal().generic_string();
-            if (std::find(includeStack_.begin(), includeStack_.end(), key) != includeStack_.end()) {
+            // Names are matched ignoring case, as the files are found.
+            if (std::any_of(includeStack_.begin(), includeStack_.end(),
+                            [&](const std::string& open) { return sameName(open, key); })) {
                 parseError(stmt, message(Msg::IncludeRecursive, {arg}));
                 continue;
             }
