@@ -84,6 +84,22 @@ TEST(Differential, AllOpcodesMatchAs31) {
     fs::remove_all(dir);
 }
 
+// The long program the benchmark times, in a shorter draw: both
+// assemblers must agree on it, or the speed ratio compares different work.
+TEST(Differential, RealisticProgramMatchesAs31) {
+    std::string as31 = findOnPath("as31");
+    if (as31.empty()) GTEST_SKIP() << "as31 is not installed (Debian package as31); skipped";
+    fs::path dir = fs::temp_directory_path() / ("asm51-real-" + std::to_string(getpid()));
+    DualSource d = realisticProgram(3000, 9);
+    Result ours = assembleText(d.asm51);
+    ASSERT_EQ(ours.errorCount, 0) << ours.listing.substr(0, 4000);
+    HexImage theirs = readIntelHex(as31Hex(as31, d.as31, dir));
+    ASSERT_TRUE(theirs.error.empty()) << theirs.error;
+    EXPECT_EQ(codeMap(ours).size(), d.size);
+    EXPECT_EQ(codeMap(ours), theirs.bytes) << readTreeFile((dir / "out.txt").string());
+    fs::remove_all(dir);
+}
+
 std::vector<std::string> studentPrograms() {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(ASM51_STUDENTS_DIR))
