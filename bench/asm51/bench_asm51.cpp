@@ -99,14 +99,15 @@ std::string readFile(const fs::path& path) {
 
 // Times both assemblers on one program, interleaved; prints a line each
 // and the ratio. Returns the processor-time ratio as31 / asm51 (0 without as31).
-double compare(const char* title, const ktx::asm51::testing::DualSource& d, int runs,
-               const fs::path& dir, const std::string& as31) {
-    std::ofstream(dir / "ours.asm") << d.asm51;
-    std::ofstream(dir / "theirs.asm") << d.as31;
+double compare(const char* title, const std::string& name, const ktx::asm51::testing::DualSource& d,
+               int runs, const fs::path& dir, const std::string& as31) {
+    const std::string ours51 = name + ".asm", theirs31 = name + "_as31.asm";
+    std::ofstream(dir / ours51) << d.asm51;
+    std::ofstream(dir / theirs31) << d.as31;
     std::vector<Timing> ours, theirs;
     for (int i = 0; i < runs; ++i) {
-        ours.push_back(timeProcess({ASM51_PROGRAM, "ours.asm"}, dir));
-        if (!as31.empty()) theirs.push_back(timeProcess({as31, "-l", "theirs.asm"}, dir));
+        ours.push_back(timeProcess({ASM51_PROGRAM, ours51}, dir));
+        if (!as31.empty()) theirs.push_back(timeProcess({as31, "-l", theirs31}, dir));
     }
     Timing a = best(ours);
     std::printf("%s (%d lines, %u code bytes), best of %d runs:\n", title, d.lines, d.size, runs);
@@ -114,7 +115,7 @@ double compare(const char* title, const ktx::asm51::testing::DualSource& d, int 
     if (as31.empty()) return 0;
     Timing b = best(theirs);
     std::printf("  as31 -l    cpu %7.2f ms   wall %7.2f ms\n", b.cpu * 1e3, b.wall * 1e3);
-    std::string ha = readFile(dir / "ours.HEX"), hb = readFile(dir / "theirs.hex");
+    std::string ha = readFile(dir / (name + ".HEX")), hb = readFile(dir / (name + "_as31.hex"));
     const char* same = ha.empty() || hb.empty() ? "one is missing"
                        : ha == hb               ? "identical"
                                                 : "DIFFERENT";
@@ -137,24 +138,24 @@ int main() {
     tiny.as31 = "\t.org\t0\n\tsjmp\t*\n\t.end\n";
     tiny.lines = 3;
     tiny.size = 2;
-    compare("start-up: a three-line program", tiny, kStartRuns, dir, as31);
+    compare("start-up: a three-line program", "tiny", tiny, kStartRuns, dir, as31);
 
     ktx::asm51::testing::DualSource realistic = ktx::asm51::testing::realisticProgram(kLines, 5);
-    double ratio = compare("realistic program", realistic, kRuns, dir, as31);
+    double ratio = compare("realistic program", "realistic", realistic, kRuns, dir, as31);
 
-    compare("instruction-table program", ktx::asm51::testing::longProgram(kLines, 5), kRuns, dir,
-            as31);
+    compare("instruction-table program", "table", ktx::asm51::testing::longProgram(kLines, 5),
+            kRuns, dir, as31);
 
     // In-process: assemble() alone, the listing and HEX text in memory.
     ktx::asm51::Options options;
     std::vector<double> inProcess;
     for (int i = 0; i < kRuns; ++i) {
         auto t0 = Clock::now();
-        ktx::asm51::Result r = ktx::asm51::assemble((dir / "ours.asm").string(), options);
+        ktx::asm51::Result r = ktx::asm51::assemble((dir / "realistic.asm").string(), options);
         inProcess.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
         if (r.errorCount != 0) std::printf("asm51 reported %d errors\n", r.errorCount);
     }
-    std::printf("asm51 in-process on the instruction-table program: %.2f ms\n",
+    std::printf("asm51 in-process (listing and HEX in memory) on the realistic program: %.2f ms\n",
                 *std::min_element(inProcess.begin(), inProcess.end()) * 1e3);
 
     if (!as31.empty())
