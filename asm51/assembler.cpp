@@ -19,6 +19,19 @@
 
 namespace ktx::asm51::detail {
 
+void prefault(const void* data, size_t bytes) {
+#if defined(MADV_POPULATE_WRITE)
+    constexpr uintptr_t kPage = 4096;
+    uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kPage - 1);
+    if (end > begin + 16 * kPage)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 namespace {
 
 constexpr int kMaxPasses = 24;
@@ -30,7 +43,7 @@ constexpr int kShrinkRounds = 4;
 // Set-up and file loading
 
 Assembler::Assembler(const Options& options) : options_(options) {
-    slots_.assign(1024, -1);
+    slots_.assign(1024, Slot{0, -1});
     for (int i = 0; i < 8; ++i) {
         std::string name = "AR" + std::to_string(i);
         int32_t idx = symbolFor(name, nameHash(name), true);
@@ -105,6 +118,7 @@ template <typename T>
 void reserveMore(std::vector<T>& v, size_t extra) {
     if (v.capacity() - v.size() >= extra) return;
     v.reserve(std::max(v.size() + extra, v.capacity() * 2));
+    prefault(v.data() + v.size(), (v.capacity() - v.size()) * sizeof(T));
 }
 
 // Whether a line holds nothing but blanks and perhaps a comment.
@@ -123,13 +137,21 @@ void Assembler::parseFile(uint32_t file, uint8_t depth, bool mod51) {
     const char* base = all.data();
     if (all.substr(0, 3) == "\xEF\xBB\xBF") all.remove_prefix(3);  // UTF-8 mark
     size_t lineCount = static_cast<size_t>(std::count(all.begin(), all.end(), '\n')) + 2;
+    // Room for what a typical program of this length makes, so that no
+    // buffer is copied as it grows.
     reserveMore(stmts_, lineCount);
-    reserveMore(nodes_, lineCount);
-    reserveMore(operands_, lineCount);
-    reserveMore(symbols_, lineCount / 4);
+    reserveMore(nodes_, lineCount / 2);
+    reserveMore(operands_, lineCount * 2);
+    reserveMore(symbols_, lineCount / 2);
+    reserveMore(items_, lineCount / 8);
+    reserveMore(strings_, lineCount / 2);
     reserveMore(code_, lineCount * 2);
+    if (names_.capacity() - names_.size() < lineCount * 4) {
+        names_.reserve(names_.size() + lineCount * 4);
+        prefault(names_.data() + names_.size(), names_.capacity() - names_.size());
+    }
     size_t slots = slots_.size();
-    while (slots < (symbols_.size() + lineCount / 4) * 2) slots *= 2;
+    while (slots < (symbols_.size() + lineCount / 2) * 2) slots *= 2;
     if (slots > slots_.size()) resizeSlots(slots);
     includeStack_.push_back(
         std::filesystem::path(files_[file]->path).lexically_normal().generic_string());

@@ -194,6 +194,10 @@ struct Stmt {
     uint32_t addr = 0;     // location at the start of the line
 };
 
+// Maps the pages of a large new buffer in one call rather than one fault
+// at a time as they are first written (a long source fills megabytes).
+void prefault(const void* data, size_t bytes);
+
 // Upper limit (exclusive) of each segment's addresses.
 uint32_t segmentLimit(SymType seg);
 
@@ -336,8 +340,14 @@ private:
     std::vector<ExprRef> operands_;
     std::vector<uint8_t> strings_;
     std::vector<Symbol> symbols_;
-    std::string names_;           // the symbols' names, one after the other
-    std::vector<int32_t> slots_;  // open-addressing index into symbols_, -1 empty
+    std::string names_;  // the symbols' names, one after the other
+    // Open-addressing index into symbols_; each slot holds the name's hash
+    // beside the symbol, so that a probe touches no symbol it does not want.
+    struct Slot {
+        uint32_t hash;
+        int32_t symbol;  // -1: empty
+    };
+    std::vector<Slot> slots_;
     std::vector<StmtDiag> parseDiags_;
     std::vector<StmtDiag> passDiags_;
     bool listOn_ = true;

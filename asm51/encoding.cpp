@@ -24,18 +24,30 @@ public:
             if (in.mnemonic == isa::Mnemonic::Undefined) continue;
             uint32_t key = formKey(int(in.mnemonic), classOf(in.operands[0]),
                                    classOf(in.operands[1]), classOf(in.operands[2]));
+            size_t i = slotOf(key);
+            while (keys_[i] != 0 && keys_[i] != key) i = (i + 1) & (kSlots - 1);
             // AJMP and ACALL have eight opcodes, one per page bit pattern: keep the first.
-            map_.emplace(key, in.opcode);
+            if (keys_[i] == key) continue;
+            keys_[i] = key;
+            opcodes_[i] = in.opcode;
         }
     }
     // Opcode for a mnemonic and operand classes; -1 when there is none.
     int find(int mnemonic, Cls a, Cls b, Cls c) const {
-        auto it = map_.find(formKey(mnemonic, a, b, c));
-        return it == map_.end() ? -1 : it->second;
+        uint32_t key = formKey(mnemonic, a, b, c);
+        for (size_t i = slotOf(key);; i = (i + 1) & (kSlots - 1)) {
+            if (keys_[i] == key) return opcodes_[i];
+            if (keys_[i] == 0) return -1;
+        }
     }
 
 private:
-    std::unordered_map<uint32_t, uint8_t> map_;
+    // An open-addressing table, a quarter full (a key is never 0: the
+    // mnemonic is not).
+    static constexpr size_t kSlots = 1024;
+    static size_t slotOf(uint32_t key) { return (key * 0x9E3779B1u) >> 22; }
+    std::array<uint32_t, kSlots> keys_{};
+    std::array<uint8_t, kSlots> opcodes_{};
 };
 
 const InstructionIndex& instructionIndex() {

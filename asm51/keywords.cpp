@@ -31,7 +31,11 @@ KeywordTable::KeywordTable() {
 }
 
 void KeywordTable::add(const std::string& name, Cat cat, uint8_t id) {
-    byKey_[packedName(name)] = static_cast<int16_t>(list_.size());
+    uint64_t key = packedName(name);
+    size_t i = slotOf(key);
+    while (keys_[i] != 0 && keys_[i] != key) i = (i + 1) & (kSlots - 1);
+    keys_[i] = key;
+    index_[i] = static_cast<int16_t>(list_.size());
     list_.push_back({cat, id});
 }
 

@@ -2,8 +2,9 @@
 // and mnemonics, found by their packed upper-case names.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <unordered_map>
+#include <string>
 #include <vector>
 
 #include "asm51/lexer.h"
@@ -54,15 +55,23 @@ public:
     // Index of the reserved word with this packed name; -1 when there is none.
     int16_t find(uint64_t key) const {
         if (key == 0) return -1;
-        auto it = byKey_.find(key);
-        return it == byKey_.end() ? int16_t(-1) : it->second;
+        for (size_t i = slotOf(key);; i = (i + 1) & (kSlots - 1)) {
+            if (keys_[i] == key) return index_[i];
+            if (keys_[i] == 0) return -1;
+        }
     }
     const Keyword& at(int16_t i) const { return list_[size_t(i)]; }
 
 private:
+    // An open-addressing table, a quarter full: every name is looked up here.
+    static constexpr size_t kSlots = 512;
+    static size_t slotOf(uint64_t key) {
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 55);
+    }
     void add(const std::string& name, Cat cat, uint8_t id);
     std::vector<Keyword> list_;
-    std::unordered_map<uint64_t, int16_t> byKey_;
+    std::array<uint64_t, kSlots> keys_{};
+    std::array<int16_t, kSlots> index_{};
 };
 
 // The one table of reserved words.

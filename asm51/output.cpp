@@ -100,21 +100,27 @@ void appendExpanded(std::string& out, std::string_view text) {
         out.append(text);
         return;
     }
-    const bool utf8 = isUtf8(text);
+    static constexpr char kBlanks[] = "        ";
+    int utf8 = -1;  // whether the line is UTF-8: worked out at its first byte past ASCII
     size_t column = 0, start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\t') {
-            out.append(text.substr(start, i - start));
-            size_t blanks = 8 - column % 8;
-            out.append(blanks, ' ');
-            column += blanks;
-            start = i + 1;
-        } else if (!utf8 || (c & 0xC0) != 0x80) {
-            ++column;
+    for (;;) {
+        std::string_view piece = text.substr(start, tab - start);
+        out.append(piece);
+        size_t width = piece.size();
+        for (char c : piece) {
+            if (static_cast<unsigned char>(c) < 0x80) continue;
+            if (utf8 < 0) utf8 = isUtf8(text);
+            // A UTF-8 character's continuation bytes take no column.
+            if (utf8 && (static_cast<unsigned char>(c) & 0xC0) == 0x80) --width;
         }
+        column += width;
+        if (tab == std::string_view::npos) return;
+        size_t blanks = 8 - column % 8;
+        out.append(kBlanks, blanks);
+        column += blanks;
+        start = tab + 1;
+        tab = text.find('\t', start);
     }
-    out.append(text.substr(start));
 }
 
 // Whether the listing's LOC column shows the line's address.
@@ -364,11 +370,17 @@ void Assembler::writeSymbolTable(std::string& out, std::FILE* file) {
     out += "\fRAM, ROM, BIT AND NUMBER SYMBOLS\n\n";
     out += "NAME                              TYPE    VALUE   DEFINED\n\n";
     for (const Symbol* y : shown) {
+        // The name, a blank, then dots at the even columns up to 30 and
+        // blanks up to column 34.
+        static const std::string kLeader = [] {
+            std::string s(34, ' ');
+            for (size_t c = 2; c < 32; c += 2) s[c] = '.';
+            return s;
+        }();
         std::string_view name = nameOf(*y);
         out += name;
-        for (size_t col = name.size(); col < 34; ++col)
-            out.push_back(col > name.size() && col < 32 && col % 2 == 0 ? '.' : ' ');
-        if (name.size() >= 34) out.push_back(' ');
+        out.push_back(' ');
+        if (name.size() + 1 < 34) out.append(kLeader, name.size() + 1, 34 - name.size() - 1);
         std::string_view type = typeName(y->definedPass ? y->type : SymType::Undefined);
         out += type;
         out.append(8 - type.size(), ' ');

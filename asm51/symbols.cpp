@@ -9,12 +9,15 @@
 namespace ktx::asm51::detail {
 
 void Assembler::resizeSlots(size_t size) {
-    std::vector<int32_t> bigger(size, -1);
+    std::vector<Slot> bigger;
+    bigger.reserve(size);
+    prefault(bigger.data(), size * sizeof(Slot));
+    bigger.assign(size, Slot{0, -1});
     size_t m = bigger.size() - 1;
-    for (int32_t k : slots_) {
-        if (k < 0) continue;
-        size_t j = symbols_[k].hash & m;
-        while (bigger[j] >= 0) j = (j + 1) & m;
+    for (const Slot& k : slots_) {
+        if (k.symbol < 0) continue;
+        size_t j = k.hash & m;
+        while (bigger[j].symbol >= 0) j = (j + 1) & m;
         bigger[j] = k;
     }
     slots_.swap(bigger);
@@ -23,11 +26,12 @@ void Assembler::resizeSlots(size_t size) {
 int32_t Assembler::symbolFor(std::string_view name, uint32_t hash, bool mod51) {
     size_t mask = slots_.size() - 1;
     size_t i = hash & mask;
-    for (; slots_[i] >= 0; i = (i + 1) & mask) {
-        Symbol& y = symbols_[slots_[i]];
-        if (y.hash == hash && sameName(nameOf(y), name)) {
+    for (; slots_[i].symbol >= 0; i = (i + 1) & mask) {
+        if (slots_[i].hash != hash) continue;
+        Symbol& y = symbols_[slots_[i].symbol];
+        if (sameName(nameOf(y), name)) {
             if (!mod51) y.referenced = true;
-            return slots_[i];
+            return slots_[i].symbol;
         }
     }
     int32_t idx = static_cast<int32_t>(symbols_.size());
@@ -39,7 +43,7 @@ int32_t Assembler::symbolFor(std::string_view name, uint32_t hash, bool mod51) {
     s.hash = hash;
     s.referenced = !mod51;
     symbols_.push_back(std::move(s));
-    slots_[i] = idx;
+    slots_[i] = Slot{hash, idx};
     if (symbols_.size() * 2 > slots_.size()) resizeSlots(slots_.size() * 2);
     return idx;
 }
