@@ -151,7 +151,7 @@ void Assembler::parseFile(uint32_t file, uint8_t depth, bool mod51) {
         prefault(names_.data() + names_.size(), names_.capacity() - names_.size());
     }
     size_t slots = slots_.size();
-    while (slots < (symbols_.size() + lineCount / 2) * 2) slots *= 2;
+    while (slots < (symbols_.size() + lineCount / 4) * 2) slots *= 2;
     if (slots > slots_.size()) resizeSlots(slots);
     includeStack_.push_back(
         std::filesystem::path(files_[file]->path).lexically_normal().generic_string());

@@ -141,6 +141,17 @@ bool showsAddress(const Stmt& s) {
     }
 }
 
+// A number in decimal.
+void appendDecimal(std::string& out, uint32_t v) {
+    char digits[12];
+    char* p = digits + sizeof digits;
+    do {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    out.append(p, static_cast<size_t>(digits + sizeof digits - p));
+}
+
 // The LINE column: the number right-aligned in five places, the include
 // level ("=1") or two blanks, and the blank before the source text.
 void putLineNumber(std::string& out, uint32_t line, uint8_t depth) {
@@ -360,11 +371,29 @@ void Assembler::writeListing(const std::vector<StmtDiag>& diags, int errors, std
 }
 
 void Assembler::writeSymbolTable(std::string& out, std::FILE* file) {
+    // In the order of the names: sorted on their first eight characters,
+    // packed into a number, then on the whole names where those agree.
+    struct Entry {
+        uint64_t head;
+        const Symbol* symbol;
+    };
+    std::vector<Entry> order;
+    order.reserve(symbols_.size());
+    for (const Symbol& y : symbols_) {
+        if (!y.referenced || y.bankRegister >= 0) continue;
+        std::string_view name = nameOf(y);
+        uint64_t head = 0;
+        for (size_t k = 0; k < 8; ++k)
+            head = (head << 8) | (k < name.size() ? static_cast<unsigned char>(name[k]) : 0);
+        order.push_back({head, &y});
+    }
+    std::sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) {
+        if (a.head != b.head) return a.head < b.head;
+        return nameOf(*a.symbol) < nameOf(*b.symbol);
+    });
     std::vector<const Symbol*> shown;
-    for (const Symbol& y : symbols_)
-        if (y.referenced && y.bankRegister < 0) shown.push_back(&y);
-    std::sort(shown.begin(), shown.end(),
-              [&](const Symbol* a, const Symbol* b) { return nameOf(*a) < nameOf(*b); });
+    shown.reserve(order.size());
+    for (const Entry& e : order) shown.push_back(e.symbol);
     // The page opens with a form feed followed by "RAM": whoever cuts the
     // banner and the errors out of the listing stops here.
     out += "\fRAM, ROM, BIT AND NUMBER SYMBOLS\n\n";
@@ -399,7 +428,7 @@ void Assembler::writeSymbolTable(std::string& out, std::FILE* file) {
             } else {
                 const Stmt& s = stmts_[y->stmt];
                 out += messageText(Msg::ListDefinedInLine);
-                out += std::to_string(s.line);
+                appendDecimal(out, s.line);
                 if (s.file != 0) {
                     out += messageText(Msg::ListOfFile);
                     out += files_[s.file]->name;
