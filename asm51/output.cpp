@@ -255,10 +255,12 @@ void Assembler::writeListing(const std::vector<StmtDiag>& diags, int errors, std
     if (file) {
         out.reserve(kChunk + 4096);
     } else {
+        // Tabs widen the text by about half.
         size_t textBytes = 0;
         for (const auto& f : files_) textBytes += f->text.size();
-        out.reserve(textBytes + stmts_.size() * 32 + code_.size() * 3 + symbols_.size() * 64 +
-                    4096);
+        out.reserve(textBytes * 3 / 2 + stmts_.size() * 32 + code_.size() * 3 +
+                    symbols_.size() * 64 + 4096);
+        prefault(out.data() + out.size(), out.capacity() - out.size());
     }
     // A source line that quotes the closing banner would be taken for it by
     // whoever reads the verdict from the listing: such lines get a blank
