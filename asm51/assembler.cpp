@@ -1,3 +1,7 @@
+// The assembly as a whole: reading the files, splitting them into
+// statements (the parsing itself is in directives, controls, encoding and
+// expressions), the passes until every address settles, and the order of
+// the work from source to listing.
 #include "asm51/assembler.h"
 
 #include <algorithm>
