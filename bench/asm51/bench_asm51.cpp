@@ -28,7 +28,6 @@
 #include <string>
 #include <vector>
 
-#include "asm51/asm51.h"
 #include "tests/asm51/dual_source.h"
 
 extern char** environ;
@@ -145,18 +144,6 @@ int main() {
 
     compare("instruction-table program", "table", ktx::asm51::testing::longProgram(kLines, 5),
             kRuns, dir, as31);
-
-    // In-process: assemble() alone, the listing and HEX text in memory.
-    ktx::asm51::Options options;
-    std::vector<double> inProcess;
-    for (int i = 0; i < kRuns; ++i) {
-        auto t0 = Clock::now();
-        ktx::asm51::Result r = ktx::asm51::assemble((dir / "realistic.asm").string(), options);
-        inProcess.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-        if (r.errorCount != 0) std::printf("asm51 reported %d errors\n", r.errorCount);
-    }
-    std::printf("asm51 in-process (listing and HEX in memory) on the realistic program: %.2f ms\n",
-                *std::min_element(inProcess.begin(), inProcess.end()) * 1e3);
 
     if (!as31.empty())
         std::printf(
