@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "asm51/asm51.h"
 #include "asm51/lexer.h"
+#include "asm51/messages.h"
 #include "isa51/isa51.h"
 
 namespace ktx::asm51::detail {
@@ -46,6 +48,21 @@ enum class Cls : uint8_t {
 // Class of a table operand kind.
 Cls classOf(isa::Operand o);
 
+// How a register operand class is written ("A", "R7").
+std::string registerText(int cls);
+
+// Whether a 32-bit value fits one byte, taken as unsigned or as negative
+// (-256 to 255).
+inline bool fitsByte(uint32_t v) {
+    return v <= 0xFF || v >= 0xFFFFFF00u;
+}
+
+// Whether a 32-bit value fits 16 bits, taken as unsigned or as negative
+// (-65536 to 65535).
+inline bool fitsWord(uint32_t v) {
+    return v <= 0xFFFF || v >= 0xFFFF0000u;
+}
+
 // Expression operators, stored in postfix order.
 enum class Op : uint8_t {
     Num,
@@ -74,6 +91,14 @@ enum class Op : uint8_t {
     Low,
 };
 
+// What a unary operator makes of a value: 32-bit two's complement.
+uint32_t applyUnary(Op op, uint32_t a);
+
+// What a binary operator makes of two values: 32-bit two's complement;
+// division, remainder, comparisons and SHR take the values as signed, and
+// true is all ones (-1). Division by zero gives 0 (the caller reports it).
+uint32_t applyBinary(Op op, uint32_t a, uint32_t b);
+
 // One postfix node: a constant, a symbol index or an operator.
 struct Node {
     Op op;
@@ -91,7 +116,7 @@ struct ExprRef {
 constexpr uint32_t kInlineNode = 0x80000000u;
 
 // Type of a symbol; also the memory space a segment fills.
-enum class SymType : uint8_t { Undefined, Number, Code, Data, IData, XData, Bit };
+enum class SymType : uint8_t { Undefined, Number, Code, Data, IData, XData, Bit, Register };
 
 // A name known to the assembler.
 struct Symbol {
@@ -100,12 +125,15 @@ struct Symbol {
     uint16_t definedPass = 0;  // pass that last defined it (0: never)
     uint32_t hash = 0;         // nameHash() of the name
     int32_t stmt = -1;         // statement that defines it
-    uint16_t value = 0;
+    uint32_t value = 0;
     SymType type = SymType::Undefined;
-    int8_t bankRegister = -1;     // AR0..AR7: register number, value follows USING
-    bool isSet : 1 = false;       // defined with SET (may be redefined)
-    bool referenced : 1 = false;  // used or defined outside mod51
-    bool fromMod51 : 1 = false;   // defined in the mod51 file
+    int8_t bankRegister = -1;           // AR0..AR7: register number, value follows USING
+    int8_t registerName = -1;           // while parsing: the Cls of the register EQU or SET named
+    bool isSet : 1 = false;             // defined with SET (may be redefined)
+    bool referenced : 1 = false;        // used or defined outside mod51
+    bool fromMod51 : 1 = false;         // defined in the mod51 file
+    bool failedDefinition : 1 = false;  // its definition had an error (its uses add none)
+    bool predefined : 1 = false;        // one of the 8051's names, not (yet) defined by the program
 };
 
 // What a statement does.
@@ -120,6 +148,7 @@ enum class Kind : uint8_t {
     Equ,
     Set,
     Typed,
+    RegisterName,  // NAME EQU R7 (or SET): a second name for a register
     Db,
     Dw,
     Ds,
@@ -154,19 +183,43 @@ struct Stmt {
     bool sentinel : 1 = false;          // the place after the last line (missing END)
     bool mod51 : 1 = false;             // read from the mod51 file
     bool segAt : 1 = false;             // Seg: an AT address follows
+    bool setForm : 1 = false;           // RegisterName: written with SET
     // Filled by each pass.
     bool targetKnown : 1 = false;  // Jump, Call: `value` holds the target
     bool showValue : 1 = false;    // the listing shows `value` rather than the address
     bool jumpLong : 1 = false;     // Jump, Call: the three-byte form (else the two-byte one)
     SymType seg = SymType::Code;
     uint16_t codeLen = 0;  // its bytes; they follow those of the lines before it in the pool
-    uint16_t value = 0;    // EQU, SET, ...: the value; Jump, Call: the target
+    uint32_t value = 0;    // EQU, SET, ...: the value; Jump, Call: the target
     uint32_t addr = 0;     // location at the start of the line
 };
 
+// Maps the pages of a large new buffer in one call rather than one fault
+// at a time as they are first written (a long source fills megabytes).
+void prefault(const void* data, size_t bytes);
+
+// Upper limit (exclusive) of each segment's addresses.
+uint32_t segmentLimit(SymType seg);
+
+// The segment's name and range, for messages.
+std::string_view segmentName(SymType seg);
+
+// The text of the mod51 file, built into the assembler.
+std::string_view builtInMod51();
+
+// One of the names the 8051 predefines (those of mod51).
+struct PredefinedName {
+    std::string name;  // upper case
+    SymType type;
+    uint32_t value;
+};
+
+// The 8051's predefined names, read once from the built-in mod51.
+const std::vector<PredefinedName>& predefinedNames();
+
 // Whether `sym` of a statement of this kind is a defined name rather than a label.
 inline bool definesName(Kind k) {
-    return k == Kind::Equ || k == Kind::Set || k == Kind::Typed;
+    return k == Kind::Equ || k == Kind::Set || k == Kind::Typed || k == Kind::RegisterName;
 }
 
 // A message tied to a statement.
@@ -193,7 +246,7 @@ struct SourceFile {
 
 // Result of evaluating an expression in the current pass.
 struct Value {
-    uint32_t v = 0;        // 0..0FFFFH
+    uint32_t v = 0;        // 32-bit two's complement; checked against its field by the user
     bool known = true;     // every symbol had a value
     bool forward = false;  // some symbol is defined further down
     bool bit = false;      // the outer operator is BYTE.BIT
@@ -218,12 +271,23 @@ private:
     void parseFile(uint32_t file, uint8_t depth, bool mod51);
     void parseLine(Stmt& s, std::string_view text);
     void parseControls(uint32_t stmt, std::string_view text, uint8_t depth);
+    // Conditional assembly.
+    enum class Cond : uint8_t { None, If, ElseIf, Else, EndIf };
+    static Cond conditionalOf(std::string_view name);
+    bool skipping() const;
+    bool conditionalLine(std::string_view text, const std::function<uint32_t()>& newStmt);
+    void closeConditionals();
+    bool condition(uint32_t stmt, const std::string& control, std::string_view text);
+    bool constantExpression(uint32_t stmt, const std::string& control, size_t b, size_t e,
+                            uint32_t& value);
+    void setControl(uint32_t stmt, const std::string& name, std::string_view arg);
     void parseStatement(uint32_t stmt, std::string_view text);
     void parseInstruction(uint32_t stmt, int mnemonic, size_t pos);
     bool parseOperand(uint32_t stmt, size_t begin, size_t end, Cls& cls, ExprRef& ex);
     bool parseExpression(uint32_t stmt, size_t begin, size_t end, ExprRef& ex);
     bool parseExpr(int minPower, int depth);
     bool parseItems(uint32_t stmt, size_t pos, bool words);
+    bool parseRegisterName(uint32_t stmt, int32_t name, const Token& value, bool isSet);
     int32_t symbolFor(std::string_view name, uint32_t hash, bool mod51);
     void resizeSlots(size_t size);
     std::string operandHint(int mnemonic, const Cls* cls, int n) const;
@@ -242,8 +306,12 @@ private:
     bool encodeOperand(isa::Operand kind, const ExprRef& ex, uint32_t next, uint8_t* out, int& n,
                        uint8_t& opcode);
     void emitItems(Stmt& s, bool words);
+    void passDirective(Stmt& s);
+    void reserve(const char* directive, uint32_t count);
+    void failDefinition(int32_t sym);
     void error(std::string message);
     std::string undefinedMessage(std::string_view name);
+    void predefineNames();
     void relError(uint32_t target, uint32_t next);
 
     // Output.
@@ -272,16 +340,40 @@ private:
     std::vector<ExprRef> operands_;
     std::vector<uint8_t> strings_;
     std::vector<Symbol> symbols_;
-    std::string names_;           // the symbols' names, one after the other
-    std::vector<int32_t> slots_;  // open-addressing index into symbols_, -1 empty
+    std::string names_;  // the symbols' names, one after the other
+    // Open-addressing index into symbols_; each slot holds the name's hash
+    // beside the symbol, so that a probe touches no symbol it does not want.
+    struct Slot {
+        uint32_t hash;
+        int32_t symbol;  // -1: empty
+    };
+    std::vector<Slot> slots_;
     std::vector<StmtDiag> parseDiags_;
     std::vector<StmtDiag> passDiags_;
     bool listOn_ = true;
+    bool listSkipped_ = true;  // $COND: lines of branches not taken are listed
+    std::vector<std::pair<bool, bool>> savedListing_;  // $SAVE: listOn_, listSkipped_
+    bool mod51Written_ = false;                        // the source wrote $MOD51
+    bool noMod51Written_ = false;                      // the source wrote $NOMOD51
+
+    // One $IF block being read.
+    struct CondBlock {
+        uint32_t stmt;      // its $IF
+        uint32_t elseLine;  // the line of its $ELSE, once seen
+        bool parentActive;  // the lines around the block are assembled
+        bool taken;         // a branch of the block was (or is being) assembled
+        bool active;        // the lines of the current branch are assembled
+        bool sawElse;
+    };
+    std::vector<CondBlock> conds_;
+    size_t condBase_ = 0;  // blocks opened by the file being read start here
+    std::unordered_map<std::string, uint32_t> condSymbols_;  // $SET and $RESET names
+    bool condMode_ = false;    // parsing a condition: names are $SET names
+    std::string condControl_;  // the control whose condition is parsed
     bool listingWriteFailed_ = false;
     bool ended_ = false;
     bool mod51Read_ = false;
-    bool mod51NamesRead_ = false;
-    std::vector<std::string> mod51Names_;
+    std::vector<int32_t> predefined_;  // symbols of the 8051's names, when predefined
     uint32_t mainLines_ = 0;
 
     // Parser scratch.

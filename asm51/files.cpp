@@ -1,11 +1,13 @@
 // Disk access: reading sources, naming and writing the output files.
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <random>
 #include <system_error>
 
 #include "asm51/asm51.h"
 #include "asm51/assembler.h"
+#include "asm51/messages.h"
 
 namespace ktx::asm51 {
 
@@ -45,25 +47,46 @@ bool sameIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
+// A temporary file beside `target`, under a name no other run uses (two
+// assemblies of one source at once must not write into each other's file).
+std::FILE* createTemporary(const fs::path& target, fs::path& tmp) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        char suffix[40];
+        std::snprintf(suffix, sizeof suffix, ".%08x%08x.tmp", random(), random());
+        tmp = target;
+        tmp += suffix;
+        // "x": created here, never an existing file taken over.
+        if (std::FILE* f = std::fopen(tmp.c_str(), "wbx")) return f;
+        if (errno != EEXIST) return nullptr;
+    }
+    return nullptr;
+}
+
+// Gives the finished temporary file `tmp` the name `target`. An older file
+// of that name is removed first: a rename over it would make the file
+// system write the new data out at once (ext4 does, to keep the replaced
+// file safe), which costs a small assembly a third of its time. A reader
+// sees no file for a moment, never half of one.
+std::error_code moveInto(const fs::path& tmp, const fs::path& target) {
+    std::error_code ec;
+    fs::remove(target, ec);
+    ec.clear();
+    fs::rename(tmp, target, ec);
+    return ec;
+}
+
 // Writes `text` to `path` through a temporary file, so that a reader never
 // sees half a file.
 bool writeWhole(const fs::path& path, const std::string& text) {
-    fs::path tmp = path;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            return false;
-        }
-    }
+    fs::path tmp;
+    std::FILE* f = createTemporary(path, tmp);
+    if (!f) return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0) ok = false;
     std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec) {
+    if (ok) ec = moveInto(tmp, path);
+    if (!ok || ec) {
         fs::remove(tmp, ec);
         return false;
     }
@@ -75,14 +98,28 @@ bool writeWhole(const fs::path& path, const std::string& text) {
 std::optional<std::string> readDiskFile(const std::string& path) {
     fs::path p(path);
     if (auto text = readExact(p)) return text;
-    // Sources written on DOS name their include files in any case.
+    // Sources written on DOS name their folders and files in any case
+    // ($INCLUDE(INC\DEFS.INC) for inc/defs.inc): each part of the path that
+    // is not there as written is looked for ignoring case.
     std::error_code ec;
-    fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
-    std::string wanted = p.filename().string();
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (sameIgnoringCase(it->path().filename().string(), wanted)) return readExact(it->path());
+    fs::path found = p.root_path();
+    for (const fs::path& part : p.relative_path()) {
+        fs::path next = found / part;
+        if (part == "." || part == ".." || fs::exists(next, ec)) {
+            found = next;
+            continue;
+        }
+        std::string wanted = part.string(), match;
+        fs::path dir = found.empty() ? fs::path(".") : found;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string name = it->path().filename().string();
+            // Of several spellings, always the same one.
+            if (sameIgnoringCase(name, wanted) && (match.empty() || name < match)) match = name;
+        }
+        if (match.empty()) return std::nullopt;
+        found /= match;
     }
-    return std::nullopt;
+    return readExact(found);
 }
 
 OutputPaths outputPaths(const std::string& sourcePath) {
@@ -110,17 +147,15 @@ int assembleToFiles(const std::string& sourcePath, const Options& options, std::
     std::error_code ec;
     for (const std::string& target : {out.listing, out.hex}) {
         if (fs::equivalent(sourcePath, target, ec)) {
-            say("asm51: " + sourcePath +
-                " has the name of an output file (.lst or .HEX); "
-                "rename the source");
+            say(message(Msg::CliSourceIsOutput, {sourcePath}));
             return kExitNoSource;
         }
     }
     // The listing is written while it is made, under a temporary name.
-    fs::path tmp = out.listing + ".tmp";
-    std::FILE* listing = std::fopen(tmp.c_str(), "wb");
+    fs::path tmp;
+    std::FILE* listing = createTemporary(out.listing, tmp);
     if (!listing) {
-        say("asm51: cannot write " + out.listing);
+        say(message(Msg::CliCannotWrite, {out.listing}));
         return kExitNoSource;
     }
     detail::Assembler assembler(options);
@@ -129,32 +164,33 @@ int assembleToFiles(const std::string& sourcePath, const Options& options, std::
     if (std::fclose(listing) != 0) writeFailed = true;
     if (!r.sourceRead || writeFailed) {
         fs::remove(tmp, ec);
-        say(!r.sourceRead ? "asm51: cannot read the source file " + sourcePath
-                          : "asm51: cannot write " + out.listing);
+        say(!r.sourceRead ? message(Msg::CliCannotRead, {sourcePath})
+                          : message(Msg::CliCannotWrite, {out.listing}));
         return kExitNoSource;
     }
     if (r.errorCount == 0) {
         if (!writeWhole(out.hex, r.hex)) {
             fs::remove(tmp, ec);
-            say("asm51: cannot write " + out.hex);
+            say(message(Msg::CliCannotWrite, {out.hex}));
             return kExitNoSource;
         }
     } else {
         fs::remove(out.hex, ec);  // never leave an older program beside a failed listing
     }
-    fs::rename(tmp, out.listing, ec);
+    ec = moveInto(tmp, out.listing);
     if (ec) {
         fs::remove(tmp, ec);
-        say("asm51: cannot write " + out.listing);
+        say(message(Msg::CliCannotWrite, {out.listing}));
         return kExitNoSource;
     }
-    std::string text = "asm51: " + sourcePath + ": " + std::to_string(r.errorCount) + " error" +
-                       (r.errorCount == 1 ? "" : "s");
+    std::string text = "asm51: " + sourcePath + ": " +
+                       message(r.errorCount == 1 ? Msg::CliErrorsOne : Msg::CliErrorsMany,
+                               {std::to_string(r.errorCount)});
     if (r.warningCount)
-        text +=
-            ", " + std::to_string(r.warningCount) + " warning" + (r.warningCount == 1 ? "" : "s");
-    text += "; listing " + out.listing;
-    if (r.errorCount == 0) text += ", HEX " + out.hex;
+        text += ", " + message(r.warningCount == 1 ? Msg::CliWarningsOne : Msg::CliWarningsMany,
+                               {std::to_string(r.warningCount)});
+    text += message(Msg::CliListing, {out.listing});
+    if (r.errorCount == 0) text += message(Msg::CliHex, {out.hex});
     say(std::move(text));
     return r.errorCount == 0 ? kExitClean : kExitErrors;
 }

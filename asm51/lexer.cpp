@@ -1,5 +1,7 @@
 #include "asm51/lexer.h"
 
+#include "asm51/messages.h"
+
 namespace ktx::asm51::detail {
 
 namespace {
@@ -46,34 +48,36 @@ bool convertNumber(std::string_view text, uint32_t& value, std::string& error) {
                 base = 8;
                 break;
             default:
-                error =
-                    "invalid number " + std::string(text) + " (a number ends in H, D, B, O or Q)";
+                error = message(Msg::NumberBadSuffix, {text});
                 return false;
         }
         digits.remove_suffix(1);
     }
-    uint32_t v = 0;
+    uint64_t v = 0;
     for (char c : digits) {
         int d = digitValue(c);
         if (d >= base) {
-            error = "invalid digit '" + std::string(1, c) + "' in the number " + std::string(text);
+            error = message(Msg::NumberBadDigit, {std::string_view(&c, 1), text});
             return false;
         }
         v = v * base + d;
-        if (v > 0xFFFF) {
-            error = "the number " + std::string(text) + " does not fit in 16 bits (0 to 0FFFFH)";
+        if (v > 0xFFFFFFFFu) {
+            error = message(Msg::NumberTooBig, {text});
             return false;
         }
     }
-    value = v;
+    value = static_cast<uint32_t>(v);
     return true;
 }
 
 }  // namespace
 
 std::string describeChar(unsigned char c) {
-    if (c >= 0x20 && c < 0x7F) return std::string("'") + static_cast<char>(c) + "'";
-    return "byte " + hexByte(c);
+    if (c >= 0x20 && c < 0x7F) {
+        char ch = static_cast<char>(c);
+        return message(Msg::CharPrintable, {std::string_view(&ch, 1)});
+    }
+    return message(Msg::CharByte, {hexByte(c)});
 }
 
 bool tokenize(std::string_view line, std::vector<Token>& out, std::string& error) {
@@ -111,7 +115,7 @@ bool tokenize(std::string_view line, std::vector<Token>& out, std::string& error
             ++i;
             for (;;) {
                 if (i >= n) {
-                    error = "string not closed: the closing " + std::string(1, c) + " is missing";
+                    error = message(Msg::StringNotClosed, {std::string_view(&c, 1)});
                     return false;
                 }
                 if (line[i] == c) {
@@ -165,7 +169,8 @@ bool tokenize(std::string_view line, std::vector<Token>& out, std::string& error
                 case '=':
                     break;
                 default:
-                    error = "invalid character " + describeChar(static_cast<unsigned char>(c));
+                    error =
+                        message(Msg::CharInvalid, {describeChar(static_cast<unsigned char>(c))});
                     return false;
             }
             ++i;
@@ -206,6 +211,12 @@ std::string hexDigits(uint32_t v, int width) {
 
 std::string hexWord(uint32_t v) {
     return hexDigits(v & 0xFFFF, 4);
+}
+
+std::string hexValue(uint32_t v) {
+    int width = 4;
+    while (width < 8 && (v >> (width * 4)) != 0) ++width;
+    return hexDigits(v, width);
 }
 
 std::string hexByte(uint32_t v) {

@@ -76,14 +76,27 @@ bool tokenize(std::string_view line, std::vector<Token>& out, std::string& error
 // The bytes of a String token's text, with doubled quotes made single.
 std::string unquote(const Token& t);
 
-// Describes a byte for a message: 'x' when printable, else "byte 0CH".
+// Describes a byte for a message: 'x' when printable, else "(byte 0CH)".
 std::string describeChar(unsigned char c);
 
 // Upper-cases an ASCII name into `out`.
 void toUpper(std::string_view name, std::string& out);
 
+// A number in decimal, for messages.
+inline std::string decimal(long v) {
+    return std::to_string(v);
+}
+
 // 16-bit value as ASM51 writes it: four hex digits and H, "0" first when it starts with a letter.
 std::string hexWord(uint32_t v);
+
+// A 32-bit value the same way: at least four digits, more when it needs them.
+std::string hexValue(uint32_t v);
+
+// A 32-bit value in decimal, taken as negative from 80000000H up.
+inline std::string signedDecimal(uint32_t v) {
+    return std::to_string(static_cast<int64_t>(static_cast<int32_t>(v)));
+}
 
 // 8-bit value the same way ("0FFH", "30H").
 std::string hexByte(uint32_t v);

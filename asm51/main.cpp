@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "asm51/asm51.h"
+#include "asm51/messages.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <unistd.h>
@@ -19,19 +20,15 @@ namespace {
 // Sources are mapped into memory; one cut short by another program while it
 // is read ends the run with a message instead of a crash.
 void onBusError(int) {
-    static const char kMessage[] = "asm51: a source file changed while it was being read\n";
-    (void)!write(2, kMessage, sizeof kMessage - 1);
+    std::string_view text = ktx::asm51::messageText(ktx::asm51::Msg::CliSourceChanged);
+    (void)!write(2, text.data(), text.size());
     _exit(2);
 }
 #endif
 
 void usage() {
-    std::fputs(
-        "usage: asm51 [--mod51 FILE] SOURCE\n"
-        "  Assembles SOURCE (ASM51 syntax) into SOURCE.lst and, without errors, SOURCE.HEX.\n"
-        "  --mod51 FILE  the file read by $MOD51 (default: mod51 beside this program,\n"
-        "                else ../share/ktx5170/mod51)\n",
-        stderr);
+    std::string_view text = ktx::asm51::messageText(ktx::asm51::Msg::CliUsage);
+    std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 // The program's own path, for finding mod51 beside it.
@@ -58,7 +55,7 @@ int main(int argc, char** argv) {
             usage();
             return 0;
         } else if (arg == "--version") {
-            std::puts("asm51 8051 cross assembler, VERSION 1.2h");
+            std::puts(std::string(ktx::asm51::messageText(ktx::asm51::Msg::CliVersion)).c_str());
             return 0;
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
             usage();

@@ -57,6 +57,8 @@ const char* typeName(SymType t) {
             return "XDATA";
         case SymType::Bit:
             return "BIT";
+        case SymType::Register:
+            return "REG";
         default:
             return "UNDEF";
     }
@@ -72,6 +74,53 @@ std::string sanitized(std::string text) {
     for (size_t at = text.find("ACC."); at != std::string::npos; at = text.find("ACC.", at + 5))
         text.insert(at + 3, " ");
     return text;
+}
+
+// Whether `text` is valid UTF-8 (then a character may take several bytes).
+bool isUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        int more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (more < 0 || i + more >= text.size()) return false;
+        for (int k = 1; k <= more; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += 1 + more;
+    }
+    return true;
+}
+
+// Appends a source line with its tabs expanded to stops every eight
+// columns, counted from the start of the source column, so that the
+// listing keeps the layout the author saw. Columns count characters: a
+// UTF-8 character is one column, and so is each byte of any other text
+// (Latin-1 comments written on Windows).
+void appendExpanded(std::string& out, std::string_view text) {
+    size_t tab = text.find('\t');
+    if (tab == std::string_view::npos) {
+        out.append(text);
+        return;
+    }
+    static constexpr char kBlanks[] = "        ";
+    int utf8 = -1;  // whether the line is UTF-8: worked out at its first byte past ASCII
+    size_t column = 0, start = 0;
+    for (;;) {
+        std::string_view piece = text.substr(start, tab - start);
+        out.append(piece);
+        size_t width = piece.size();
+        for (char c : piece) {
+            if (static_cast<unsigned char>(c) < 0x80) continue;
+            if (utf8 < 0) utf8 = isUtf8(text);
+            // A UTF-8 character's continuation bytes take no column.
+            if (utf8 && (static_cast<unsigned char>(c) & 0xC0) == 0x80) --width;
+        }
+        column += width;
+        if (tab == std::string_view::npos) return;
+        size_t blanks = 8 - column % 8;
+        out.append(kBlanks, blanks);
+        column += blanks;
+        start = tab + 1;
+        tab = text.find('\t', start);
+    }
 }
 
 // Whether the listing's LOC column shows the line's address.
@@ -90,6 +139,17 @@ bool showsAddress(const Stmt& s) {
         default:
             return s.sym >= 0 && !definesName(s.kind);
     }
+}
+
+// A number in decimal.
+void appendDecimal(std::string& out, uint32_t v) {
+    char digits[12];
+    char* p = digits + sizeof digits;
+    do {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    out.append(p, static_cast<size_t>(digits + sizeof digits - p));
 }
 
 // The LINE column: the number right-aligned in five places, the include
@@ -140,8 +200,7 @@ void Assembler::buildImage(Result& r) {
                             other = j;
                     }
                     cur_ = i;
-                    error("this code overlaps the code " + where(stmts_[other]) + " at address " +
-                          hexWord(a));
+                    error(message(Msg::CodeOverlap, {where(stmts_[other]), hexWord(a)}));
                     reported = true;
                 }
                 continue;
@@ -196,10 +255,12 @@ void Assembler::writeListing(const std::vector<StmtDiag>& diags, int errors, std
     if (file) {
         out.reserve(kChunk + 4096);
     } else {
+        // Tabs widen the text by about half.
         size_t textBytes = 0;
         for (const auto& f : files_) textBytes += f->text.size();
-        out.reserve(textBytes + stmts_.size() * 32 + code_.size() * 3 + symbols_.size() * 64 +
-                    4096);
+        out.reserve(textBytes * 3 / 2 + stmts_.size() * 32 + code_.size() * 3 +
+                    symbols_.size() * 64 + 4096);
+        prefault(out.data() + out.size(), out.capacity() - out.size());
     }
     // A source line that quotes the closing banner would be taken for it by
     // whoever reads the verdict from the listing: such lines get a blank
@@ -211,13 +272,13 @@ void Assembler::writeListing(const std::vector<StmtDiag>& diags, int errors, std
     auto appendSource = [&](std::string_view text) {
         size_t at = guard ? text.find(kBannerText) : std::string_view::npos;
         if (at == std::string_view::npos) {
-            out.append(text);
+            appendExpanded(out, text);
             return;
         }
         std::string copy(text);
         for (; at != std::string::npos; at = copy.find(kBannerText, at))
             copy.insert(at + kBannerText.size() - 2, " ");
-        out.append(copy);
+        appendExpanded(out, copy);
     };
     out += "KTX-5170 ASM51    8051 CROSS ASSEMBLER    VERSION 1.2h\n";
     out += "SOURCE FILE: " + files_[0]->name + "\n\n";
@@ -252,17 +313,24 @@ void Assembler::writeListing(const std::vector<StmtDiag>& diags, int errors, std
         }
         if (!s.sentinel && (s.listed || hasDiag)) {
             // LOC
-            if (s.showValue)
+            if (s.showValue && s.value > 0xFFFF) {
+                // A value past 16 bits takes eight digits, over the empty OBJ column.
+                putHex4(out, s.value >> 16);
                 putHex4(out, s.value);
-            else if (showsAddress(s))
-                putHex4(out, s.addr);
-            else
-                out += "    ";
-            out.push_back(' ');
-            // OBJ: at most four bytes on the source row.
-            uint32_t shown = std::min<uint32_t>(s.codeLen, 4);
-            for (uint32_t k = 0; k < shown; ++k) putHex2(out, code_[codeBegin + k]);
-            out.append(9 - shown * 2, ' ');
+                out.append(6, ' ');
+            } else {
+                if (s.showValue)
+                    putHex4(out, s.value);
+                else if (showsAddress(s))
+                    putHex4(out, s.addr);
+                else
+                    out += "    ";
+                out.push_back(' ');
+                // OBJ: at most four bytes on the source row.
+                uint32_t shown = std::min<uint32_t>(s.codeLen, 4);
+                for (uint32_t k = 0; k < shown; ++k) putHex2(out, code_[codeBegin + k]);
+                out.append(9 - shown * 2, ' ');
+            }
             putLineNumber(out, s.line, s.depth);
             appendSource(textOf(s));
             out.push_back('\n');
@@ -275,7 +343,7 @@ void Assembler::writeListing(const std::vector<StmtDiag>& diags, int errors, std
             }
         }
         for (; d < diags.size() && diags[d].stmt == i; ++d) {
-            out += diags[d].error ? "*** ERROR: " : "*** WARNING: ";
+            out += messageText(diags[d].error ? Msg::ListErrorMark : Msg::ListWarningMark);
             out += diags[d].message;
             out.push_back('\n');
         }
@@ -288,9 +356,12 @@ void Assembler::writeListing(const std::vector<StmtDiag>& diags, int errors, std
         for (const StmtDiag& diag : diags) {
             if (diag.error != (pass == 0)) continue;
             const Stmt& s = stmts_[diag.stmt];
-            std::string line = diag.error ? "*** ERROR line " : "*** WARNING line ";
+            std::string line(messageText(diag.error ? Msg::ListErrorLine : Msg::ListWarningLine));
             line += std::to_string(s.line);
-            if (s.file != 0) line += " of " + files_[s.file]->name;
+            if (s.file != 0) {
+                line += messageText(Msg::ListOfFile);
+                line += files_[s.file]->name;
+            }
             line += ": " + diag.message;
             out += sanitized(std::move(line));
             out.push_back('\n');
@@ -302,43 +373,82 @@ void Assembler::writeListing(const std::vector<StmtDiag>& diags, int errors, std
 }
 
 void Assembler::writeSymbolTable(std::string& out, std::FILE* file) {
+    // In the order of the names: sorted on their first eight characters,
+    // packed into a number, then on the whole names where those agree.
+    struct Entry {
+        uint64_t head;
+        const Symbol* symbol;
+    };
+    std::vector<Entry> order;
+    order.reserve(symbols_.size());
+    for (const Symbol& y : symbols_) {
+        if (!y.referenced || y.bankRegister >= 0) continue;
+        std::string_view name = nameOf(y);
+        uint64_t head = 0;
+        for (size_t k = 0; k < 8; ++k)
+            head = (head << 8) | (k < name.size() ? static_cast<unsigned char>(name[k]) : 0);
+        order.push_back({head, &y});
+    }
+    std::sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) {
+        if (a.head != b.head) return a.head < b.head;
+        return nameOf(*a.symbol) < nameOf(*b.symbol);
+    });
     std::vector<const Symbol*> shown;
-    for (const Symbol& y : symbols_)
-        if (y.referenced && y.bankRegister < 0) shown.push_back(&y);
-    std::sort(shown.begin(), shown.end(),
-              [&](const Symbol* a, const Symbol* b) { return nameOf(*a) < nameOf(*b); });
+    shown.reserve(order.size());
+    for (const Entry& e : order) shown.push_back(e.symbol);
     // The page opens with a form feed followed by "RAM": whoever cuts the
     // banner and the errors out of the listing stops here.
     out += "\fRAM, ROM, BIT AND NUMBER SYMBOLS\n\n";
     out += "NAME                              TYPE    VALUE   DEFINED\n\n";
     for (const Symbol* y : shown) {
+        // The name, a blank, then dots at the even columns up to 30 and
+        // blanks up to column 34.
+        static const std::string kLeader = [] {
+            std::string s(34, ' ');
+            for (size_t c = 2; c < 32; c += 2) s[c] = '.';
+            return s;
+        }();
         std::string_view name = nameOf(*y);
         out += name;
-        for (size_t col = name.size(); col < 34; ++col)
-            out.push_back(col > name.size() && col < 32 && col % 2 == 0 ? '.' : ' ');
-        if (name.size() >= 34) out.push_back(' ');
+        out.push_back(' ');
+        if (name.size() + 1 < 34) out.append(kLeader, name.size() + 1, 34 - name.size() - 1);
         std::string_view type = typeName(y->definedPass ? y->type : SymType::Undefined);
         out += type;
         out.append(8 - type.size(), ' ');
         if (y->definedPass) {
-            putHex4(out, y->value);
-            out += "H   ";
+            if (y->type == SymType::Register) {
+                std::string reg = registerText(static_cast<int>(y->value));
+                out += reg;
+                out.append(8 - reg.size(), ' ');
+            } else {
+                if (y->value > 0xFFFF) putHex4(out, y->value >> 16);
+                putHex4(out, y->value);
+                out += "H   ";
+            }
             if (y->fromMod51) {
                 out += "mod51";
             } else {
                 const Stmt& s = stmts_[y->stmt];
-                out += "line ";
-                out += std::to_string(s.line);
-                if (s.file != 0) out += " of " + files_[s.file]->name;
+                out += messageText(Msg::ListDefinedInLine);
+                appendDecimal(out, s.line);
+                if (s.file != 0) {
+                    out += messageText(Msg::ListOfFile);
+                    out += files_[s.file]->name;
+                }
             }
             if (y->isSet) out += " (SET)";
         } else {
-            out += "----    never defined";
+            out += "----    ";
+            out += messageText(y->failedDefinition ? Msg::ListFailedDefinition
+                                                   : Msg::ListNeverDefined);
         }
         out.push_back('\n');
         if (out.size() >= (1 << 16)) flushListing(out, file);
     }
-    if (shown.empty()) out += "(no symbols)\n";
+    if (shown.empty()) {
+        out += messageText(Msg::ListNoSymbols);
+        out.push_back('\n');
+    }
 }
 
 }  // namespace detail

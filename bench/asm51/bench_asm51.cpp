@@ -1,11 +1,17 @@
 // asm51 speed against as31 in the same run.
 //
-// Generates a 50,000-line program (instructions drawn from the shared
-// table, labels, comments, blank lines) in both syntaxes, then times:
-//   - asm51 as a process: reads the source, writes the listing and the HEX;
-//   - as31 -l as a process on the same instructions: listing and HEX;
-//   - asm51 in-process (assemble() with its listing and HEX text, no disk).
-// Prints lines per second for each and the ratio asm51 / as31 (aim: >= 2).
+// Each program is written twice, in ASM51 syntax for asm51 and in as31's
+// syntax for as31, with the same bytes expected (the HEX files are
+// compared). Times whole processes, as the editor starts them: asm51 reads
+// the source and writes the listing and the HEX file; `as31 -l` does the
+// same. Processor time (user + system) is the measure, the best of several
+// runs of each, interleaved; wall time is printed beside it.
+//
+//   1. start-up: a three-line program;
+//   2. the realistic 50,000-line program (modules with EQUs, labels, loops,
+//      expressions, bit work on the SFRs, DB and DW tables, strings,
+//      comments): the ratio that must be 2 or more;
+//   3. a 50,000-line program cycling through the instruction table.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -22,7 +28,6 @@
 #include <string>
 #include <vector>
 
-#include "asm51/asm51.h"
 #include "tests/asm51/dual_source.h"
 
 extern char** environ;
@@ -34,6 +39,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kLines = 50000;
 constexpr int kRuns = 15;
+constexpr int kStartRuns = 60;
 
 // Wall-clock and processor time (user + system) of one run, in seconds.
 struct Timing {
@@ -69,19 +75,13 @@ Timing timeProcess(const std::vector<std::string>& argv, const fs::path& dir) {
     return t;
 }
 
-double best(std::vector<double> v) {
-    return *std::min_element(v.begin(), v.end());
-}
-
-double bestWall(const std::vector<Timing>& v) {
-    double b = 1e9;
-    for (const Timing& t : v) b = std::min(b, t.wall);
-    return b;
-}
-
-double bestCpu(const std::vector<Timing>& v) {
-    double b = 1e9;
-    for (const Timing& t : v) b = std::min(b, t.cpu);
+// The best (least) of each measure.
+Timing best(const std::vector<Timing>& v) {
+    Timing b{1e9, 1e9};
+    for (const Timing& t : v) {
+        b.wall = std::min(b.wall, t.wall);
+        b.cpu = std::min(b.cpu, t.cpu);
+    }
     return b;
 }
 
@@ -91,66 +91,65 @@ std::string findAs31() {
     return "";
 }
 
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Times both assemblers on one program, interleaved; prints a line each
+// and the ratio. Returns the processor-time ratio as31 / asm51 (0 without as31).
+double compare(const char* title, const std::string& name, const ktx::asm51::testing::DualSource& d,
+               int runs, const fs::path& dir, const std::string& as31) {
+    const std::string ours51 = name + ".asm", theirs31 = name + "_as31.asm";
+    std::ofstream(dir / ours51) << d.asm51;
+    std::ofstream(dir / theirs31) << d.as31;
+    std::vector<Timing> ours, theirs;
+    for (int i = 0; i < runs; ++i) {
+        ours.push_back(timeProcess({ASM51_PROGRAM, ours51}, dir));
+        if (!as31.empty()) theirs.push_back(timeProcess({as31, "-l", theirs31}, dir));
+    }
+    Timing a = best(ours);
+    std::printf("%s (%d lines, %u code bytes), best of %d runs:\n", title, d.lines, d.size, runs);
+    std::printf("  asm51      cpu %7.2f ms   wall %7.2f ms\n", a.cpu * 1e3, a.wall * 1e3);
+    if (as31.empty()) return 0;
+    Timing b = best(theirs);
+    std::printf("  as31 -l    cpu %7.2f ms   wall %7.2f ms\n", b.cpu * 1e3, b.wall * 1e3);
+    std::string ha = readFile(dir / (name + ".HEX")), hb = readFile(dir / (name + "_as31.hex"));
+    const char* same = ha.empty() || hb.empty() ? "one is missing"
+                       : ha == hb               ? "identical"
+                                                : "DIFFERENT";
+    std::printf("  ratio as31 / asm51: %.2f cpu, %.2f wall   (HEX files %s)\n", b.cpu / a.cpu,
+                b.wall / a.wall, same);
+    return ha == hb ? b.cpu / a.cpu : 0;
+}
+
 }  // namespace
 
 int main() {
-    ktx::asm51::testing::DualSource d = ktx::asm51::testing::longProgram(kLines, 5);
     fs::path dir = fs::temp_directory_path() / ("asm51-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    std::ofstream(dir / "ours.asm") << d.asm51;
-    std::ofstream(dir / "theirs.asm") << d.as31;
-    std::printf("source: %d lines, %zu instructions, %u code bytes\n", d.lines, d.opcodes.size(),
-                d.size);
-
-    // In-process: assemble() including the listing and HEX text.
-    ktx::asm51::Options options;
-    std::vector<double> inProcess;
-    size_t listingBytes = 0;
-    for (int i = 0; i < kRuns; ++i) {
-        auto t0 = Clock::now();
-        ktx::asm51::Result r = ktx::asm51::assemble((dir / "ours.asm").string(), options);
-        inProcess.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-        listingBytes = r.listing.size();
-        if (r.errorCount != 0) {
-            std::printf("asm51 reported %d errors on the generated source\n", r.errorCount);
-            return 1;
-        }
-    }
-
-    std::vector<Timing> ours, theirs;
     std::string as31 = findAs31();
-    for (int i = 0; i < kRuns; ++i) {
-        ours.push_back(timeProcess({ASM51_PROGRAM, "ours.asm"}, dir));
-        if (!as31.empty()) theirs.push_back(timeProcess({as31, "-l", "theirs.asm"}, dir));
-    }
-    double tIn = best(inProcess), tOurs = bestWall(ours), cOurs = bestCpu(ours);
-    std::printf("best of %d runs\n", kRuns);
-    std::printf("asm51 in-process (listing %zu bytes + HEX, in memory): %9.0f lines/s  (%.1f ms)\n",
-                listingBytes, d.lines / tIn, tIn * 1e3);
-    std::printf(
-        "asm51 process    (reads source, writes .lst + .HEX):    %9.0f lines/s  "
-        "(wall %.1f ms, cpu %.1f ms)\n",
-        d.lines / tOurs, tOurs * 1e3, cOurs * 1e3);
-    if (as31.empty() || bestWall(theirs) < 0) {
-        std::printf("as31 is not installed: no ratio (Debian package as31)\n");
-    } else {
-        double tTheirs = bestWall(theirs), cTheirs = bestCpu(theirs);
+    if (as31.empty()) std::printf("as31 is not installed: no ratios (Debian package as31)\n");
+
+    // Start-up: what a student's three-line test costs.
+    ktx::asm51::testing::DualSource tiny;
+    tiny.asm51 = "\tORG\t0\n\tSJMP\t$\n\tEND\n";
+    tiny.as31 = "\t.org\t0\n\tsjmp\t*\n\t.end\n";
+    tiny.lines = 3;
+    tiny.size = 2;
+    compare("start-up: a three-line program", "tiny", tiny, kStartRuns, dir, as31);
+
+    ktx::asm51::testing::DualSource realistic = ktx::asm51::testing::realisticProgram(kLines, 5);
+    double ratio = compare("realistic program", "realistic", realistic, kRuns, dir, as31);
+
+    compare("instruction-table program", "table", ktx::asm51::testing::longProgram(kLines, 5),
+            kRuns, dir, as31);
+
+    if (!as31.empty())
         std::printf(
-            "as31 -l process  (reads source, writes .lst + .hex):    %9.0f lines/s  "
-            "(wall %.1f ms, cpu %.1f ms)\n",
-            d.lines / tTheirs, tTheirs * 1e3, cTheirs * 1e3);
-        std::printf(
-            "ratio asm51 / as31, lines per second, process against process: %.2f wall, "
-            "%.2f cpu  (aim: 2.00 or more)\n",
-            tTheirs / tOurs, cTheirs / cOurs);
-        // Same instructions, same program.
-        std::ifstream a(dir / "ours.HEX"), b(dir / "theirs.hex");
-        std::string ha((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
-        std::string hb((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
-        std::printf("HEX files: %s\n", ha.empty() || hb.empty() ? "one is missing"
-                                       : ha == hb               ? "identical"
-                                                                : "different");
-    }
+            "\nasm51 against as31 -l on the realistic 50,000-line program: %.2f times "
+            "faster in processor time (aim: 2.00 or more)\n",
+            ratio);
     if (std::getenv("ASM51_BENCH_KEEP"))
         std::printf("sources kept in %s\n", dir.c_str());
     else

@@ -1,6 +1,8 @@
 #include "tests/asm51/dual_source.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "isa51/isa51.h"
 
@@ -277,6 +279,192 @@ DualSource longProgram(int lines, uint32_t seed) {
         }
     }
     while (w.lines() + 1 < lines) w.plain("; end of the generated program");
+    return w.finish();
+}
+
+}  // namespace ktx::asm51::testing
+
+namespace ktx::asm51::testing {
+
+namespace {
+
+// Writes a program the way people write them, in both syntaxes at once:
+// modules of a routine with its EQUs, loops, bit work on the SFRs, calls
+// between modules, tables of bytes, strings and words, comments and blank
+// lines. Operands mix number notations and expressions.
+class ProgramWriter {
+public:
+    explicit ProgramWriter(uint32_t seed) : state_(seed * 2246822519u + 3266489917u) {}
+
+    uint32_t pick(uint32_t n) {
+        state_ = state_ * 1664525u + 1013904223u;
+        return (state_ >> 8) % n;
+    }
+
+    // One line in each syntax; `bytes` of code.
+    void line(const std::string& ours, const std::string& theirs, uint32_t bytes = 0) {
+        d_.asm51 += ours + "\n";
+        d_.as31 += theirs + "\n";
+        ++d_.lines;
+        d_.size += bytes;
+    }
+    void same(const std::string& text) { line(text, text); }
+
+    int lineCount() const { return d_.lines; }
+
+    // `v` (0..255) as ASM51 and as as31 read it, in a notation drawn at random.
+    std::pair<std::string, std::string> number(uint32_t v) {
+        switch (pick(4)) {
+            case 0:
+                return {std::to_string(v), std::to_string(v)};
+            case 1: {
+                std::string b;
+                for (int k = 7; k >= 0; --k) b += char('0' + ((v >> k) & 1));
+                return {b + "B", b + "b"};
+            }
+            case 2: {
+                char o[8];
+                std::snprintf(o, sizeof o, "%o", v);
+                return {std::string(o) + "Q", std::string(o) + "o"};
+            }
+            default: {
+                char h[8];
+                std::snprintf(h, sizeof h, "0%02XH", v);
+                return {h, h};
+            }
+        }
+    }
+
+    void module(int m) {
+        const std::string n = std::to_string(m);
+        // ASM51 does not mind the case of names; some modules are written in lower case.
+        const bool lower = pick(4) == 0;
+        auto kw = [&](std::string s) {
+            if (lower)
+                for (char& c : s)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return s;
+        };
+        const std::string rot = "ROT_" + n, tab = "TAB_" + n, lim = "LIM_" + n, var = "VAR_" + n,
+                          rec = "REC_" + n, led = "LED_" + n, buf = "BUF_" + n, pas = "PASSO_" + n,
+                          l1 = "L1_" + n, l2 = "L2_" + n, l3 = "L3_" + n, l4 = "L4_" + n;
+        const uint32_t reload = 1000 + (m * 37u) % 50000;
+        const int reg = 2 + static_cast<int>(pick(6));
+        const std::string bit = std::to_string(pick(8));
+        const std::string port = std::to_string(1 + pick(3));
+        same(";------------------------------------------------------------");
+        same("; Módulo " + n + ": a rotina " + rot + " percorre a tabela " + tab + ",");
+        same("; guarda os valores a partir de " + buf + " e acende o LED de P" + port + "." + bit);
+        same("; quando a contagem passa do limite " + lim + ".");
+        same(";------------------------------------------------------------");
+        same("");
+        // Definitions: numbers, addresses of variables and of a bit.
+        auto define = [&](const std::string& name, const std::string& ours,
+                          const std::string& theirs, const std::string& comment) {
+            line(kw(name) + "\t" + kw(ours) + "\t\t; " + comment,
+                 "\t.equ\t" + name + ", " + theirs);
+        };
+        define(lim, "EQU\t10+" + std::to_string((m * 7) % 200),
+               "10+" + std::to_string((m * 7) % 200), "limite da contagem");
+        define(pas, "EQU\t(" + n + " MOD 7)+1", "(" + n + "%7)+1", "passo");
+        define(rec, "EQU\t65536-" + std::to_string(reload), "65536-" + std::to_string(reload),
+               "recarga do timer");
+        define(var, "DATA\t30H+" + std::to_string(m % 64), "30h+" + std::to_string(m % 64),
+               "variável na RAM interna");
+        define(buf, "IDATA\t" + var + "+1", var + "+1", "início do buffer");
+        define("TAXA_" + n, "EQU\t0FDH", "0fdh", "9600 bps a 11,0592 MHz");
+        line(kw(led) + "\t" + kw("BIT\tP" + port + "." + bit) + "\t\t; LED do módulo",
+             "\t.flag\t" + led + ", P" + port + "." + bit);
+        same("");
+        auto instr = [&](const std::string& label, const std::string& ours,
+                         const std::string& theirs, uint32_t bytes, const std::string& comment) {
+            std::string c = comment.empty() ? "" : "\t; " + comment;
+            line((label.empty() ? "" : kw(label) + ":") + "\t" + kw(ours) + c,
+                 (label.empty() ? "" : label + ":") + "\t" + theirs, bytes);
+        };
+        const std::string r = std::to_string(reg);
+        instr(rot, "MOV\tA,#" + lim, "mov\ta,#" + lim, 2, "valor inicial");
+        instr("", "MOV\t" + var + ",A", "mov\t" + var + ",a", 2, "");
+        instr("", "MOV\tR" + r + ",#LOW(" + rec + ")", "mov\tr" + r + ",#(" + rec + ")&255", 2,
+              "parte baixa da recarga");
+        instr("", "MOV\tTH0,#HIGH(" + rec + ")", "mov\tTH0,#(" + rec + ")/256", 3, "parte alta");
+        instr("", "MOV\tR0,#" + buf, "mov\tr0,#" + buf, 2, "");
+        instr("", "MOV\tDPTR,#" + tab, "mov\tdptr,#" + tab, 3, "");
+        same("; laço: copia a tabela para o buffer");
+        instr(l1, "CLR\tA", "clr\ta", 1, "");
+        instr("", "MOVC\tA,@A+DPTR", "movc\ta,@a+dptr", 1, "lê um byte da tabela");
+        instr("", "JZ\t" + l2, "jz\t" + l2, 2, "o zero encerra a tabela");
+        instr("", "ADD\tA,#" + pas + "*2", "add\ta,#" + pas + "*2", 2, "soma o deslocamento");
+        instr("", "MOV\t@R0,A", "mov\t@r0,a", 1, "");
+        instr("", "INC\tDPTR", "inc\tdptr", 1, "");
+        instr("", "DJNZ\tR" + r + "," + l1, "djnz\tr" + r + "," + l1, 2, "");
+        same("; compara com o limite e mostra no LED");
+        instr(l2, "CJNE\tA,#" + lim + "-1," + l3, "cjne\ta,#" + lim + "-1," + l3, 3, "");
+        instr("", "SETB\t" + led, "setb\t" + led, 2, "acende o LED");
+        instr("", "SJMP\t" + l4, "sjmp\t" + l4, 2, "");
+        instr(l3, "CLR\t" + led, "clr\t" + led, 2, "apaga o LED");
+        if (pick(3) == 0) {
+            instr("", "JNB\tTI,$", "jnb\tTI,*", 3, "espera a serial");
+            instr("", "CLR\tTI", "clr\tTI", 2, "");
+        }
+        auto [mo, mt] = number(pick(256));
+        instr("", "ORL\tA,#" + mo, "orl\ta,#" + mt, 2, "");
+        instr("", "ANL\t" + var + ",#0FH", "anl\t" + var + ",#0fh", 3, "");
+        if (pick(3) == 0) {
+            instr("", "MOV\tB,#" + pas, "mov\tB,#" + pas, 3, "");
+            instr("", "MUL\tAB", "mul\tab", 1, "");
+        }
+        instr("", "SUBB\tA,#" + lim + "/2", "subb\ta,#" + lim + "/2", 2, "");
+        // A routine of this module or of one of the five before it.
+        std::string other = "ROT_" + std::to_string(m - static_cast<int>(pick(std::min(m, 5) + 1)));
+        instr(l4, "LCALL\t" + other, "lcall\t" + other, 3, "a rotina de outro módulo");
+        instr("", "INC\t" + var, "inc\t" + var, 2, "");
+        instr("", "RET", "ret", 1, "");
+        same("");
+        same("; Tabela do módulo " + n + " (termina em 0)");
+        std::string ours = "DB\t", theirs = ".db\t";
+        for (int k = 0; k < 3; ++k) {
+            auto [v, w] = number(1 + pick(255));
+            ours += (k ? "," : "") + v;
+            theirs += (k ? ", " : "") + w;
+        }
+        line(kw(tab) + ":\t" + kw(ours) + ",0", tab + ":\t" + theirs + ", 0", 4);
+        if (pick(3) == 0) {
+            std::string text = "M" + n;
+            line("\t" + kw("DB") + "\t'" + text + "',0", "\t.db\t\"" + text + "\", 0",
+                 static_cast<uint32_t>(text.size() + 1));
+        } else {
+            line("\t" + kw("DW") + "\t" + rot + "," + tab + "+2",
+                 "\t.dw\t" + rot + ", " + tab + "+2", 4);
+        }
+        same("");
+    }
+
+    DualSource finish() {
+        line("\tEND", "\t.end");
+        return std::move(d_);
+    }
+
+private:
+    uint32_t state_;
+    DualSource d_;
+};
+
+}  // namespace
+
+DualSource realisticProgram(int lines, uint32_t seed) {
+    ProgramWriter w(seed);
+
+    w.line("$TITLE(programa de exemplo)", "; programa de exemplo");
+    w.same("; Um programa longo escrito como os alunos escrevem: sem $MOD51,");
+    w.same("; com comentários em português, tabelas e constantes.");
+    w.line("\tORG\t0", "\t.org\t0");
+    w.line("\tLJMP\tROT_0", "\tljmp\tROT_0", 3);
+    w.line("\tORG\t30H", "\t.org\t30h");
+    // Modules of about 45 lines and 55 code bytes, then comment lines up to
+    // the length asked for.
+    for (int m = 0; m == 0 || w.lineCount() + 60 < lines; ++m) w.module(m);
+    while (w.lineCount() + 1 < lines) w.same("; fim do programa");
     return w.finish();
 }
 

@@ -26,4 +26,11 @@ DualSource allOpcodes(uint32_t seed);
 // with labels, comments and blank lines between them as a student writes.
 DualSource longProgram(int lines, uint32_t seed);
 
+// A program of about `lines` lines as people write them: modules with their
+// EQUs, labels, loops, expressions (HIGH, LOW, sums), bit work on the SFRs
+// without $MOD51, calls between modules, DB and DW tables, strings,
+// Portuguese comments and blank lines; number notations drawn at random.
+// `starts` and `opcodes` stay empty; `size` counts the code bytes.
+DualSource realisticProgram(int lines, uint32_t seed);
+
 }  // namespace ktx::asm51::testing

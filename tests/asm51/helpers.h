@@ -48,6 +48,14 @@ inline Result assembleText(const std::string& source,
     return assemble("prog.asm", m.options());
 }
 
+// The errors of a result, without its warnings.
+inline std::vector<Diagnostic> errorsOf(const Result& r) {
+    std::vector<Diagnostic> out;
+    for (const Diagnostic& d : r.diagnostics)
+        if (d.error) out.push_back(d);
+    return out;
+}
+
 // The code as "AAAA: BB BB ..." per block, blocks separated by " | ";
 // for a single block at 0000, just the bytes.
 inline std::string codeText(const Result& r) {

@@ -53,6 +53,8 @@ TEST_F(Cli, CleanSourceWritesListingAndHexBesideIt) {
     ASSERT_TRUE(exists("sub/prog.lst"));
     ASSERT_TRUE(exists("sub/prog.HEX"));
     EXPECT_NE(read("sub/prog.lst").find(closingBanner(0)), std::string::npos);
+    EXPECT_EQ(read("out.txt"),
+              "asm51: sub/prog.asm: 0 erros; listagem sub/prog.lst, HEX sub/prog.HEX\n");
     // The same files as the library makes, mod51 found beside the program.
     Result r = assembleText(kClean);
     EXPECT_EQ(read("sub/prog.HEX"), r.hex);
@@ -94,10 +96,40 @@ TEST_F(Cli, Mod51OptionPointsElsewhere) {
     EXPECT_EQ(run("--mod51 nothere prog.asm"), 1);
 }
 
-TEST_F(Cli, IncludeFoundWhateverTheCaseOfItsName) {
-    write("defs.inc", "K EQU 7\n");
-    write("prog.asm", "$INCLUDE(DEFS.INC)\n MOV A,#K\n END\n");
-    EXPECT_EQ(run("prog.asm"), 0) << read("prog.lst");
+TEST_F(Cli, IncludeFoundWhateverTheCaseOfItsFoldersAndName) {
+    fs::create_directories(dir_ / "src" / "inc" / "Lcd");
+    write("src/inc/Lcd/defs.inc", "K EQU 7\n$INCLUDE(..\\MORE.INC)\n");
+    write("src/inc/more.inc", "J EQU 8\n");
+    // DOS spelling: upper case, "\" between the parts.
+    write("src/prog.asm", "$INCLUDE(INC\\LCD\\DEFS.INC)\n MOV A,#K+J\n END\n");
+    EXPECT_EQ(run("src/prog.asm"), 0) << read("src/prog.lst");
+    EXPECT_EQ(read("src/prog.HEX").substr(0, 13), ":02000000740F");
+    write("src/bad.asm", "$INCLUDE(INC\\NONE\\DEFS.INC)\n END\n");
+    EXPECT_EQ(run("src/bad.asm"), 1);
+    EXPECT_NE(read("src/bad.lst").find("não foi possível ler o arquivo incluído"),
+              std::string::npos);
+}
+
+TEST_F(Cli, RunsOfOneSourceUseTemporaryFilesOfTheirOwn) {
+    write("prog.asm", kClean);
+    // A leftover of a fixed temporary name stops nothing.
+    fs::create_directories(dir_ / "prog.lst.tmp");
+    fs::create_directories(dir_ / "prog.HEX.tmp");
+    EXPECT_EQ(run("prog.asm"), 0) << read("out.txt");
+    // Two assemblies of the same source at once both succeed, each with a
+    // whole listing and HEX file at the end.
+    std::string cmd = "cd '" + dir_.string() +
+                      "' && for i in 1 2 3 4 5 6; do '" ASM51_PROGRAM
+                      "' prog.asm >a.txt 2>&1 & '" ASM51_PROGRAM
+                      "' prog.asm >b.txt 2>&1; s=$?; wait $!; t=$?; "
+                      "[ $s -eq 0 ] && [ $t -eq 0 ] || exit 1; done";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << read("a.txt") << read("b.txt");
+    EXPECT_EQ(read("prog.HEX"), assembleText(kClean).hex);
+    EXPECT_NE(read("prog.lst").find(closingBanner(0)), std::string::npos);
+    size_t leftovers = 0;
+    for (const auto& e : fs::directory_iterator(dir_))
+        leftovers += e.path().extension() == ".tmp" && !e.is_directory();
+    EXPECT_EQ(leftovers, 0u);
 }
 
 TEST_F(Cli, SrecCatReadsTheHexFile) {

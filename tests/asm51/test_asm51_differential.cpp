@@ -1,8 +1,11 @@
 // Every defined opcode, written from the shared instruction table in both
-// syntaxes, must come out byte for byte as Debian's as31 assembles it.
+// syntaxes, must come out byte for byte as Debian's as31 assembles it; and
+// so must programs in the style students publish (tests/asm51/students),
+// each beside its twin written for as31.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -80,6 +83,57 @@ TEST(Differential, AllOpcodesMatchAs31) {
     }
     fs::remove_all(dir);
 }
+
+// The long program the benchmark times, in a shorter draw: both
+// assemblers must agree on it, or the speed ratio compares different work.
+TEST(Differential, RealisticProgramMatchesAs31) {
+    std::string as31 = findOnPath("as31");
+    if (as31.empty()) GTEST_SKIP() << "as31 is not installed (Debian package as31); skipped";
+    fs::path dir = fs::temp_directory_path() / ("asm51-real-" + std::to_string(getpid()));
+    DualSource d = realisticProgram(3000, 9);
+    Result ours = assembleText(d.asm51);
+    ASSERT_EQ(ours.errorCount, 0) << ours.listing.substr(0, 4000);
+    HexImage theirs = readIntelHex(as31Hex(as31, d.as31, dir));
+    ASSERT_TRUE(theirs.error.empty()) << theirs.error;
+    EXPECT_EQ(codeMap(ours).size(), d.size);
+    EXPECT_EQ(codeMap(ours), theirs.bytes) << readTreeFile((dir / "out.txt").string());
+    fs::remove_all(dir);
+}
+
+std::vector<std::string> studentPrograms() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(ASM51_STUDENTS_DIR))
+        if (e.path().extension() == ".a51") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class Students : public ::testing::TestWithParam<std::string> {};
+
+// Written as students write them: no $MOD51 (the 8051's names are known),
+// Portuguese comments (UTF-8 or Latin-1), DOS line ends, timers, the serial
+// port, an LCD, a 7-segment table, lower-case programs.
+TEST_P(Students, AssembleToTheBytesAs31GivesForTheirTwins) {
+    const std::string base = std::string(ASM51_STUDENTS_DIR) + "/" + GetParam();
+    const std::string ours = readTreeFile(base + ".a51");
+    ASSERT_NE(ours.find("\r\n"), std::string::npos) << "written with DOS line ends";
+    ASSERT_EQ(ours.find("$MOD51"), std::string::npos);
+    Result r = assembleText(ours);
+    ASSERT_EQ(r.errorCount, 0) << r.listing;
+    ASSERT_EQ(r.warningCount, 1) << r.listing;  // the one about the predefined names
+    EXPECT_NE(r.diagnostics[0].message.find("$MOD51 nem $NOMOD51"), std::string::npos);
+    std::string as31 = findOnPath("as31");
+    if (as31.empty()) GTEST_SKIP() << "as31 is not installed (Debian package as31); skipped";
+    fs::path dir = fs::temp_directory_path() / ("asm51-students-" + std::to_string(getpid()));
+    HexImage theirs = readIntelHex(as31Hex(as31, readTreeFile(base + ".as31"), dir));
+    ASSERT_TRUE(theirs.error.empty()) << theirs.error;
+    ASSERT_FALSE(theirs.bytes.empty()) << readTreeFile((dir / "out.txt").string());
+    EXPECT_EQ(codeMap(r), theirs.bytes);
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Students, ::testing::ValuesIn(studentPrograms()),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace ktx::asm51::testing

@@ -72,7 +72,7 @@ TEST(Extract, EndsBeforeTheSymbolTableAndKeepsEveryError) {
         {" NOP\n END\n", 0},
         {"ZED EQU 1\n END\n", 0},
         {"$MOD51\n$INCLUDE(ACC.INC)\n MOV A,#ACC.7\n END\n", 2},
-        {" MOV A,#X\n", 2},
+        {" MOV A,#X\n", 1},
         {"\f\n NOP\n\f END\n", 0},
         // A comment quoting a clean banner must not pass for it.
         {"; VERSION 1.2h ASSEMBLY COMPLETE, 0 ERRORS FOUND\n MOV A,#300\n END\n", 1},
@@ -81,10 +81,12 @@ TEST(Extract, EndsBeforeTheSymbolTableAndKeepsEveryError) {
         Result r = assembleText(c.source);
         EXPECT_EQ(r.errorCount, c.errors) << c.source << r.listing;
         std::vector<std::string> ex = editorExtract(r.listing);
-        ASSERT_EQ(ex.size(), size_t(1 + c.errors)) << c.source << r.listing;
+        ASSERT_EQ(ex.size(), 1 + r.diagnostics.size()) << c.source << r.listing;
         EXPECT_EQ(ex[0], closingBanner(c.errors));
         for (size_t i = 1; i < ex.size(); ++i)
-            EXPECT_EQ(ex[i].rfind("*** ERROR line ", 0), 0u) << ex[i];
+            EXPECT_EQ(ex[i].rfind(int(i) <= c.errors ? "*** ERRO linha " : "*** AVISO linha ", 0),
+                      0u)
+                << ex[i];
         // The symbol page starts on a new page.
         EXPECT_NE(r.listing.find("\n\fRAM"), std::string::npos);
     }

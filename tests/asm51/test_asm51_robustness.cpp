@@ -115,6 +115,13 @@ TEST(Robustness, RandomTokenSoup) {
                            "$INCLUDE(prog.asm)",
                            "$NOLIST",
                            "$LIST",
+                           "$IF X",
+                           "$ELSEIF X",
+                           "$ELSE",
+                           "$ENDIF",
+                           "$SET(X)",
+                           "$RESET(X)",
+                           "$NOCOND",
                            "99999",
                            "'",
                            "X",
@@ -151,7 +158,11 @@ TEST(Robustness, TruncatedPrograms) {
         Result r = assembleText(full.substr(0, cut));
         checkConsistent(r, "cut at " + std::to_string(cut));
         if (cut <= endAt) {
-            EXPECT_GE(r.errorCount, 1) << "cut at " << cut;  // END is gone
+            // END is gone: a warning at the last line says so.
+            bool warned = false;
+            for (const Diagnostic& d : r.diagnostics)
+                warned = warned || (!d.error && d.message.find("falta END") != std::string::npos);
+            EXPECT_TRUE(warned) << "cut at " << cut;
         }
     }
 }
@@ -174,20 +185,20 @@ TEST(Robustness, ExtremeInputsStayBounded) {
         const char* message;  // expected in some error; empty: no error expected
     };
     const Case cases[] = {
-        {deep, "nested too deeply"},
-        {minus, "nested too deeply"},
-        {" MOV A,#" + nots + "0", "nested too deeply"},
+        {deep, "aninhada demais"},
+        {minus, "aninhada demais"},
+        {" MOV A,#" + nots + "0", "aninhada demais"},
         {chain, ""},
-        {" MOV A,#" + std::string(5000, '9'), "does not fit in 16 bits"},
+        {" MOV A,#" + std::string(5000, '9'), "não cabe em 32 bits"},
         {" MOV A,#" + std::string(5000, '0') + "1H", ""},
         {"; " + std::string(1000000, 'x'), ""},
         {" NOP ;" + std::string(200000, '\xFF'), ""},
-        {std::string(" DB '") + std::string(100000, 'a') + "'", "goes past the end"},
-        {manyBytes, "too many values on one DB line"},
-        {" DS 0FFFFH\n DS 0FFFFH\n DS 0FFFFH\n NOP", "goes past the end"},
+        {std::string(" DB '") + std::string(100000, 'a') + "'", "passa do fim"},
+        {manyBytes, "valores demais numa linha de DB"},
+        {" DS 0FFFFH\n DS 0FFFFH\n DS 0FFFFH\n NOP", "passa do fim"},
         {std::string(20000, '\n'), ""},
         {std::string(70000, '\n') + "; the end\n", ""},
-        {forwardChain + " MOV A,#X0", "did not settle"},
+        {forwardChain + " MOV A,#X0", "não se estabilizaram"},
     };
     for (const Case& c : cases) {
         std::string what = c.source.substr(0, 60);

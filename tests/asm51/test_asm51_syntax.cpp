@@ -14,7 +14,9 @@ struct BytesCase {
     const char* expected;  // codeText() of the result
 };
 
-void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.source; }
+void PrintTo(const BytesCase& c, std::ostream* os) {
+    *os << c.source;
+}
 
 class Bytes : public ::testing::TestWithParam<BytesCase> {};
 
@@ -38,8 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BytesCase{"MOV A,#200", "74 C8"}, BytesCase{"MOV A,#0BH", "74 0B"},
                       BytesCase{"MOV A,#'A'", "74 41"}, BytesCase{"MOV A,#''''", "74 27"},
                       BytesCase{"MOV DPTR,#'AB'", "90 41 42"}, BytesCase{"MOV A,#-1", "74 FF"},
-                      BytesCase{"MOV A,#-256", "74 00"},
-                      BytesCase{"MOV DPTR,#0FFFFH", "90 FF FF"}),
+                      BytesCase{"MOV A,#-256", "74 00"}, BytesCase{"MOV DPTR,#0FFFFH", "90 FF FF"}),
     bytesName());
 
 INSTANTIATE_TEST_SUITE_P(
@@ -54,10 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"MOV A,#HIGH(1234H)+1", "74 13"}, BytesCase{"MOV A,#LOW(NOT 1)", "74 FE"},
         BytesCase{"MOV A,#NOT 0", "74 FF"}, BytesCase{"MOV A,#-(2+3)", "74 FB"},
         BytesCase{"MOV A,#10-2-3", "74 05"}, BytesCase{"MOV DPTR,#-2", "90 FF FE"},
-        BytesCase{"MOV DPTR,#1000H*10H", "90 00 00"}, BytesCase{"MOV A,#LOW(5 EQ 5)", "74 FF"},
-        BytesCase{"MOV A,#3 LT 2", "74 00"}, BytesCase{"MOV A,#LOW(3 <> 2)", "74 FF"},
-        BytesCase{"MOV A,#((((((7))))))", "74 07"}, BytesCase{"SJMP $", "80 FE"},
-        BytesCase{"NOP\n DJNZ R0,$-1", "00 D8 FD"},
+        BytesCase{"MOV A,#LOW(5 EQ 5)", "74 FF"}, BytesCase{"MOV A,#3 LT 2", "74 00"},
+        BytesCase{"MOV A,#LOW(3 <> 2)", "74 FF"}, BytesCase{"MOV A,#((((((7))))))", "74 07"},
+        BytesCase{"SJMP $", "80 FE"}, BytesCase{"NOP\n DJNZ R0,$-1", "00 D8 FD"},
         BytesCase{" ORG 100H\n MOV DPTR,#$", "0100: 90 01 00"}),
     bytesName());
 
@@ -198,7 +198,9 @@ struct ErrorCase {
     const char* message;  // a part of its message
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.source; }
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.source;
+}
 
 class Errors : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -221,76 +223,86 @@ TEST_P(Errors, ReportOneErrorOnItsLine) {
     EXPECT_NE(d->message.find(c.message), std::string::npos)
         << c.source << "\n got: " << d->message;
     // The listing shows the message under the line and in the summary.
-    EXPECT_NE(r.listing.find("*** ERROR: " + d->message + "\n"), std::string::npos);
-    EXPECT_NE(r.listing.find("*** ERROR line " + std::to_string(c.line) + ": "), std::string::npos);
+    EXPECT_NE(r.listing.find("*** ERRO: " + d->message + "\n"), std::string::npos);
+    EXPECT_NE(r.listing.find("*** ERRO linha " + std::to_string(c.line) + ": "), std::string::npos);
     EXPECT_NE(r.listing.find(closingBanner(1) + "\n"), std::string::npos);
     EXPECT_TRUE(r.hex.empty());
-    // The editor's extract shows the banner and the error, nothing more.
+    // The editor's extract shows the banner, the error first, then the
+    // warnings (the one about the predefined names, here), nothing more.
     std::vector<std::string> ex = editorExtract(r.listing);
-    ASSERT_EQ(ex.size(), 2u) << r.listing;
+    ASSERT_EQ(ex.size(), 1 + r.diagnostics.size()) << r.listing;
     EXPECT_EQ(ex[0], closingBanner(1));
-    EXPECT_EQ(ex[1].rfind("*** ERROR line " + std::to_string(c.line) + ": ", 0), 0u);
+    EXPECT_EQ(ex[1].rfind("*** ERRO linha " + std::to_string(c.line) + ": ", 0), 0u);
+    for (size_t k = 2; k < ex.size(); ++k) EXPECT_EQ(ex[k].rfind("*** AVISO linha ", 0), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Mistakes, Errors,
     ::testing::Values(
-        ErrorCase{" NOP\n MOV A,#300", 2, "does not fit in one byte"},
-        ErrorCase{" MOV 100H,A", 1, "direct address 0100H is out of range"},
-        ErrorCase{" SJMP FAR\n ORG 200H\nFAR: NOP", 1,
-                  "relative jump too far by 383 bytes: the target 0200H is 510 bytes ahead"},
-        ErrorCase{" ORG 10H\nBACK: NOP\n ORG 90H\n JNZ BACK", 4,
-                  "relative jump too far by 2 bytes: the target 0010H is 130 bytes back"},
-        ErrorCase{" SJMP $+130", 1, "too far by 1 byte: the target 0082H"},
-        ErrorCase{" AJMP 900H", 1, "outside the 2 KB page"},
-        ErrorCase{" ACALL 1000H", 1, "use LCALL or CALL"},
-        ErrorCase{"L: NOP\nL: NOP", 2, "duplicate symbol L (already defined in line 1)"},
-        ErrorCase{"X EQU 1\nX EQU 2", 2, "duplicate symbol X"},
-        ErrorCase{"X SET 1\nX EQU 2", 2, "duplicate symbol X"},
-        ErrorCase{" MOV A,@DPTR", 1, "operands not valid for MOV (it takes A,#data"},
-        ErrorCase{" NOP 5", 1, "operands not valid for NOP (it takes no operands)"},
-        ErrorCase{" PUSH A", 1, "write ACC"},
-        ErrorCase{" MOV A,#1,2", 1, "operands not valid for MOV"},
-        ErrorCase{" CALL @A+DPTR", 1, "CALL takes one operand"},
-        ErrorCase{" MOVX A,@R2", 1, "only @R0 and @R1"},
-        ErrorCase{" MOV A,LOOP2", 1, "undefined symbol LOOP2"},
-        ErrorCase{" SETB P1.0", 1, "defined by $MOD51"},
-        ErrorCase{" MOV 30H.1,C", 1, "the byte 30H is not bit-addressable"},
-        ErrorCase{" SETB 20H.8", 1, "bit number 8 is not 0 to 7"},
-        ErrorCase{" MOV A,20H.1", 1, "BYTE.BIT cannot be used here"},
-        ErrorCase{" ORG L\nL: NOP", 1, "must not use symbols that are defined further down"},
-        ErrorCase{" MOV A,#5/0", 1, "division by zero"},
-        ErrorCase{" MOV A,#5 MOD (3-3)", 1, "division by zero"},
-        ErrorCase{" MOV A,#(1+2", 1, "a ( is not closed"},
-        ErrorCase{" MOV A,#1+2)", 1, "a ) has no matching ("},
-        ErrorCase{" MOV A,#1+", 1, "a value is missing"},
-        ErrorCase{" MOV A,#70000", 1, "does not fit in 16 bits"},
-        ErrorCase{" MOV A,#12G", 1, "invalid number 12G"},
-        ErrorCase{" MOV A,#102B", 1, "invalid digit '2'"},
-        ErrorCase{" MOV A,#'abc'", 1, "1 or 2 characters"},
-        ErrorCase{" DB 'open", 1, "string not closed"},
-        ErrorCase{" DB", 1, "DB needs at least one value"}, ErrorCase{" DB ''", 1, "empty string"},
-        ErrorCase{" DB 1,,2", 1, "missing value"}, ErrorCase{" DB 256", 1, "out of range for DB"},
-        ErrorCase{" DBIT 1", 1, "belongs in the bit segment"},
-        ErrorCase{" DSEG\n NOP", 2, "instructions belong in the code segment"},
-        ErrorCase{" USING 4", 1, "0 to 3"},
-        ErrorCase{" ORG 0\n NOP\n ORG 0\n RET", 4, "overlaps the code in line 2"},
-        ErrorCase{" ORG 0FFFFH\n MOV A,#1", 2, "goes past the end of the code memory"},
-        ErrorCase{"LOOP MOV A,B", 1, "needs a colon"},
-        ErrorCase{" FOO A", 1, "unknown instruction or directive FOO"},
-        ErrorCase{"MOV: NOP", 1, "reserved word"}, ErrorCase{"AR3 EQU 5", 1, "predefined"},
-        ErrorCase{" MOV A,#A", 1, "the register A cannot be used inside an expression"},
-        ErrorCase{" MOV A,#1 ~ 2", 1, "invalid character '~'"},
-        ErrorCase{" MOV A,#1\x01", 1, "invalid character byte 01H"},
-        ErrorCase{" MOV A,#X\nX SET 1", 1, "used before it is set"},
-        ErrorCase{" NOP\n END junk", 2, "nothing may follow END"}),
+        ErrorCase{" NOP\n MOV A,#300", 2, "não cabe em um byte"},
+        ErrorCase{" MOV 100H,A", 1, "endereço direto 0100H fora da faixa"},
+        ErrorCase{
+            " SJMP FAR\n ORG 200H\nFAR: NOP", 1,
+            "salto relativo longe demais por 383 bytes: o destino 0200H está 510 bytes à frente"},
+        ErrorCase{
+            " ORG 10H\nBACK: NOP\n ORG 90H\n JNZ BACK", 4,
+            "salto relativo longe demais por 2 bytes: o destino 0010H está 130 bytes para trás"},
+        ErrorCase{" SJMP $+130", 1, "longe demais por 1 byte: o destino 0082H"},
+        ErrorCase{" AJMP 900H", 1, "fora da página de 2 KB"},
+        ErrorCase{" ACALL 1000H", 1, "use LCALL ou CALL"},
+        ErrorCase{"L: NOP\nL: NOP", 2, "símbolo duplicado: L (já definido na linha 1)"},
+        ErrorCase{"X EQU 1\nX EQU 2", 2, "símbolo duplicado: X"},
+        ErrorCase{"X SET 1\nX EQU 2", 2, "símbolo duplicado: X"},
+        ErrorCase{" MOV A,@DPTR", 1, "operandos inválidos para MOV (aceita A,#data"},
+        ErrorCase{" NOP 5", 1, "operandos inválidos para NOP (não aceita operandos)"},
+        ErrorCase{" PUSH A", 1, "escreva ACC"},
+        ErrorCase{" MOV A,#1,2", 1, "operandos inválidos para MOV"},
+        ErrorCase{" CALL @A+DPTR", 1, "CALL recebe um só operando"},
+        ErrorCase{" MOVX A,@R2", 1, "só @R0 e @R1"},
+        ErrorCase{" MOV A,LOOP2", 1, "símbolo não definido: LOOP2"},
+        ErrorCase{"$NOMOD51\n SETB P1.0", 2, "o $NOMOD51 deste programa desliga esses nomes"},
+        ErrorCase{" MOV 30H.1,C", 1, "o byte 30H não é endereçável por bit"},
+        ErrorCase{" SETB 20H.8", 1, "o número do bit, 8, não está entre 0 e 7"},
+        ErrorCase{" MOV A,20H.1", 1, "BYTE.BIT não pode ser usado aqui"},
+        ErrorCase{" ORG L\nL: NOP", 1, "não pode usar símbolos definidos mais adiante"},
+        ErrorCase{" MOV A,#5/0", 1, "divisão por zero"},
+        ErrorCase{" MOV A,#5 MOD (3-3)", 1, "divisão por zero"},
+        ErrorCase{" MOV A,#(1+2", 1, "um ( não foi fechado"},
+        ErrorCase{" MOV A,#1+2)", 1, "um ) sem o ( correspondente"},
+        ErrorCase{" MOV A,#1+", 1, "falta um valor"},
+        ErrorCase{" MOV A,#70000", 1, "o valor 11170H (70000) não cabe em um byte"},
+        ErrorCase{" MOV DPTR,#1000H*10H", 1, "o valor 10000H (65536) não cabe em 16 bits"},
+        ErrorCase{" MOV A,#4294967296", 1, "não cabe em 32 bits"},
+        ErrorCase{" MOV A,#12G", 1, "número inválido 12G"},
+        ErrorCase{" MOV A,#102B", 1, "algarismo inválido '2'"},
+        ErrorCase{" MOV A,#'abc'", 1, "1 ou 2 caracteres"},
+        ErrorCase{" DB 'open", 1, "texto entre aspas não fechado"},
+        ErrorCase{" DB", 1, "DB precisa de pelo menos um valor"},
+        ErrorCase{" DB ''", 1, "texto vazio"}, ErrorCase{" DB 1,,2", 1, "falta um valor"},
+        ErrorCase{" DB 256", 1, "não cabe em um byte de DB"},
+        ErrorCase{" DBIT 1", 1, "deve ficar no segmento de bits"},
+        ErrorCase{" DSEG\n NOP", 2, "instruções devem ficar no segmento de código"},
+        ErrorCase{" USING 4", 1, "de 0 a 3"},
+        ErrorCase{" ORG 0\n NOP\n ORG 0\n RET", 4, "se sobrepõe ao da linha 2"},
+        ErrorCase{" ORG 0FFFFH\n MOV A,#1", 2, "passa do fim da memória de código"},
+        ErrorCase{"LOOP MOV A,B", 1, "precisa de dois-pontos"},
+        ErrorCase{" FOO A", 1, "instrução ou diretiva desconhecida: FOO"},
+        ErrorCase{"MOV: NOP", 1, "palavra reservada"}, ErrorCase{"AR3 EQU 5", 1, "predefinido"},
+        ErrorCase{" MOV A,#A", 1, "o registrador A não pode ser usado dentro de uma expressão"},
+        ErrorCase{" MOV A,#1 ~ 2", 1, "caractere inválido '~'"},
+        ErrorCase{" MOV A,#1\x01", 1, "caractere inválido (byte 01H)"},
+        ErrorCase{" MOV A,#X\nX SET 1", 1, "é usado antes de receber valor"},
+        ErrorCase{" NOP\n END junk", 2, "nada pode vir depois de END"}),
     errorName());
 
-TEST(Errors, MissingEndIsReportedAtTheLastLine) {
-    Result r = assembleText(" NOP\n NOP\n");
-    ASSERT_EQ(r.errorCount, 1);
-    EXPECT_EQ(r.diagnostics[0].line, 2);
-    EXPECT_NE(r.diagnostics[0].message.find("missing END"), std::string::npos);
+TEST(Errors, MissingEndIsAWarningAtTheLastLine) {
+    Result r = assembleText("$MOD51\n NOP\n NOP\n\n; end of file\n");
+    EXPECT_EQ(r.errorCount, 0) << r.listing;
+    EXPECT_EQ(codeText(r), "00 00");
+    ASSERT_EQ(r.warningCount, 1);
+    EXPECT_EQ(r.diagnostics[0].line, 5);
+    EXPECT_NE(r.diagnostics[0].message.find("falta END"), std::string::npos);
+    EXPECT_FALSE(r.hex.empty());
 }
 
 TEST(Errors, TextAfterEndIsNotRead) {
@@ -309,7 +321,7 @@ TEST(Controls, UnknownControlsWarnAndAreIgnored) {
     Result r = assembleText("$TITLE(my program) PAGELENGTH(60)\n$NOMOD51\n NOP\n END\n");
     EXPECT_EQ(r.errorCount, 0);
     EXPECT_EQ(r.warningCount, 2) << r.listing;
-    EXPECT_NE(r.listing.find("*** WARNING line 1: control $TITLE is not supported"),
+    EXPECT_NE(r.listing.find("*** AVISO linha 1: o controle $TITLE não muda o código"),
               std::string::npos);
     EXPECT_EQ(codeText(r), "00");
     EXPECT_FALSE(r.hex.empty());
@@ -320,7 +332,27 @@ TEST(Controls, Mod51MissingIsAnError) {
     m.files["prog.asm"] = "$MOD51\n NOP\n END\n";
     Result r = assemble("prog.asm", m.options());
     ASSERT_EQ(r.errorCount, 1);
-    EXPECT_NE(r.diagnostics[0].message.find("cannot read the mod51 file"), std::string::npos);
+    EXPECT_NE(r.diagnostics[0].message.find("não foi possível ler o arquivo mod51"),
+              std::string::npos);
+}
+
+TEST(Listing, TabsStopEveryEightColumnsOfTheSourceColumn) {
+    // UTF-8 and Latin-1 comments alike: a character is one column.
+    Result r = assembleText(
+        "$MOD51\nL:\tMOV\tA,#1\t; um\n\tNOP\t\t; a\xC3\xA7\xC3\xA3o\tfim\n"
+        "\tNOP\t; a\xE7\xE3o\tfim\n\tEND\n");
+    ASSERT_EQ(r.errorCount, 0) << r.listing;
+    std::vector<std::string> ls = lines(r.listing);
+    auto row = [&](int line) {
+        for (const std::string& l : ls)
+            if (l.size() > 22 && l.substr(14, 5) == std::string(4, ' ') + std::to_string(line))
+                return l.substr(22);
+        return std::string("(line not listed)");
+    };
+    EXPECT_EQ(row(2), "L:      MOV     A,#1    ; um");
+    EXPECT_EQ(row(3), "        NOP             ; a\xC3\xA7\xC3\xA3o  fim");
+    EXPECT_EQ(row(4), "        NOP     ; a\xE7\xE3o  fim");
+    EXPECT_EQ(r.listing.find('\t'), std::string::npos);
 }
 
 TEST(Controls, ListAndNolistHideLinesButNeverErrors) {
@@ -328,7 +360,7 @@ TEST(Controls, ListAndNolistHideLinesButNeverErrors) {
     EXPECT_EQ(r.errorCount, 1);
     EXPECT_NE(r.listing.find("MOV A,#1\n"), std::string::npos);
     EXPECT_EQ(r.listing.find("MOV A,#2\n"), std::string::npos);
-    EXPECT_NE(r.listing.find("MOV A,#300\n*** ERROR:"), std::string::npos);
+    EXPECT_NE(r.listing.find("MOV A,#300\n*** ERRO:"), std::string::npos);
     EXPECT_NE(r.listing.find("MOV A,#3\n"), std::string::npos);
 }
 
@@ -340,6 +372,25 @@ TEST(Controls, Mod51LinesStayOutOfTheListing) {
     EXPECT_EQ(r.listing.find("\nSCON "), std::string::npos);    // unused: left out
 }
 
+TEST(Controls, ConditionalBlocksCloseInTheirOwnFile) {
+    MemoryFiles m;
+    m.files["prog.asm"] = "$SET(A1)\n$INCLUDE(a.inc)\n$ENDIF\n NOP\n END\n";
+    m.files["a.inc"] = "$IF A1\n NOP\n";
+    Result r = assemble("prog.asm", m.options());
+    EXPECT_EQ(codeText(r), "00 00");
+    ASSERT_EQ(r.errorCount, 2) << r.listing;
+    std::vector<Diagnostic> errors = errorsOf(r);
+    EXPECT_EQ(errors[0].file, "a.inc");
+    EXPECT_EQ(errors[0].line, 1);
+    EXPECT_NE(errors[0].message.find("falta o $ENDIF"), std::string::npos);
+    EXPECT_EQ(errors[1].line, 3);
+    EXPECT_NE(errors[1].message.find("$ENDIF sem um $IF aberto"), std::string::npos);
+    // END inside a branch ends the reading there, block or not.
+    Result ended = assembleText("$MOD51\n$IF (1)\n NOP\n END\n$ENDIF\n");
+    EXPECT_EQ(ended.errorCount, 0) << ended.listing;
+    EXPECT_EQ(codeText(ended), "00");
+}
+
 TEST(Include, FilesAreReadBesideTheSourceAndListedWithTheirLevel) {
     MemoryFiles m;
     m.files["dir/prog.asm"] = " NOP\n$INCLUDE(defs.inc)\n MOV A,#K\n END\n";
@@ -347,9 +398,9 @@ TEST(Include, FilesAreReadBesideTheSourceAndListedWithTheirLevel) {
     Result r = assemble("dir/prog.asm", m.options());
     EXPECT_EQ(codeText(r), "00 74 00 74 05");
     ASSERT_EQ(r.errorCount, 1);
-    EXPECT_EQ(r.diagnostics[0].file, "defs.inc");
-    EXPECT_EQ(r.diagnostics[0].line, 2);
-    EXPECT_NE(r.listing.find("*** ERROR line 2 of defs.inc: "), std::string::npos);
+    EXPECT_EQ(errorsOf(r)[0].file, "defs.inc");
+    EXPECT_EQ(errorsOf(r)[0].line, 2);
+    EXPECT_NE(r.listing.find("*** ERRO linha 2 de defs.inc: "), std::string::npos);
     EXPECT_NE(r.listing.find("    1=1 K EQU 5\n"), std::string::npos);
 }
 
@@ -360,15 +411,15 @@ TEST(Include, RecursionIsAnErrorNotAHang) {
     m.files["b.inc"] = "$INCLUDE(a.inc)\n";
     Result r = assemble("prog.asm", m.options());
     EXPECT_EQ(r.errorCount, 2) << r.listing;
-    for (const Diagnostic& d : r.diagnostics)
-        EXPECT_NE(d.message.find("includes itself"), std::string::npos) << d.message;
+    for (const Diagnostic& d : errorsOf(r))
+        EXPECT_NE(d.message.find("inclui a si mesmo"), std::string::npos) << d.message;
     EXPECT_EQ(codeText(r), "00");
 }
 
 TEST(Include, MissingFileIsAnError) {
     Result r = assembleText("$INCLUDE(nothere.inc)\n END\n");
     ASSERT_EQ(r.errorCount, 1);
-    EXPECT_NE(r.diagnostics[0].message.find("cannot read the include file nothere.inc"),
+    EXPECT_NE(errorsOf(r)[0].message.find("não foi possível ler o arquivo incluído nothere.inc"),
               std::string::npos);
 }
 

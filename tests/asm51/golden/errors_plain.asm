@@ -1,5 +1,6 @@
 $TITLE(no MOD51 here)
-; Without $MOD51 the SFR names are unknown.
+$NOMOD51
+; With $NOMOD51 the SFR names are unknown.
         ORG     0
         SETB    P1.0
         MOV     A,#LOW(TABLE)
