@@ -1,9 +1,11 @@
 // kit51, the command-line runner, run as a program; and its Intel HEX reader.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,15 +27,26 @@ std::string slurp(const std::string& path) {
     return ss.str();
 }
 
+// A folder of this test process: ctest runs the cases of this program in
+// parallel processes, each of which writes its own files.
+const std::string& scratch() {
+    static const std::string dir = [] {
+        const std::string d = ::testing::TempDir() + "kit51-test-" + std::to_string(::getpid()) + "/";
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
 std::string writeFile(const std::string& name, const std::string& text) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = scratch() + name;
     std::ofstream(path) << text;
     return path;
 }
 
 Result runKit51(const std::string& args) {
-    const std::string out = ::testing::TempDir() + "kit51.out";
-    const std::string err = ::testing::TempDir() + "kit51.err";
+    const std::string out = scratch() + "kit51.out";
+    const std::string err = scratch() + "kit51.err";
     const std::string cmd =
         std::string("'") + KIT51_PATH + "' " + args + " >'" + out + "' 2>'" + err + "'";
     const int raw = std::system(cmd.c_str());
@@ -114,7 +127,7 @@ TEST(Kit51, RejectsBadArgumentsAndFiles) {
     };
     const std::vector<Case> cases = {
         {"'" + bad + "'", "linha 2"},
-        {"'" + ::testing::TempDir() + "no-such.hex'", "no-such.hex"},
+        {"'" + scratch() + "no-such.hex'", "no-such.hex"},
         {"--start 12345 '" + bad + "'", "--start"},
         {"--max -1 '" + bad + "'", "--max"},
         {"--frobnicate '" + bad + "'", "--frobnicate"},
