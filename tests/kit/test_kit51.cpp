@@ -1,6 +1,7 @@
 // kit51, the command-line runner, run as a program.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,14 +26,16 @@ std::string slurp(const std::string& path) {
 }
 
 std::string writeFile(const std::string& name, const std::string& text) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "." + name;
     std::ofstream(path) << text;
     return path;
 }
 
 Result runKit51(const std::string& args) {
-    const std::string out = ::testing::TempDir() + "kit51.out";
-    const std::string err = ::testing::TempDir() + "kit51.err";
+    // Named per process: ctest runs the cases of this file side by side.
+    const std::string tag = std::to_string(::getpid());
+    const std::string out = ::testing::TempDir() + "kit51." + tag + ".out";
+    const std::string err = ::testing::TempDir() + "kit51." + tag + ".err";
     const std::string cmd =
         std::string("'") + KIT51_PATH + "' " + args + " >'" + out + "' 2>'" + err + "'";
     const int raw = std::system(cmd.c_str());
