@@ -7,7 +7,8 @@
 // is wired in, this one stands in for it, with the same exchanges: 03h with
 // the code 7Ah and the high byte, then, only if that succeeded, 03h with the
 // code 10h, the low byte, 'P' and the program window at the new program
-// counter; each shows the kit's registers as they arrive, holds Kit_Busy,
+// counter; each shows the kit's registers as they arrive, holds Kit_Busy
+// (and lets go of it when the link stays up, whatever the kit answered),
 // clears User_Typed and redraws the stack view afterwards.
 #pragma once
 
@@ -33,8 +34,9 @@ inline void wireTypedPcWrite(app::TTela_Inicial& w) {
             state.User_Typed = false;
             views::ViewSink sink = w.stateReader().sink();
             uint8_t stored = 0;
-            if (w.kit().writeRegEsp(code, value, sink, &stored, pc) != link::Outcome::Ok)
-                return false;
+            const link::Outcome got = w.kit().writeRegEsp(code, value, sink, &stored, pc);
+            if (got == link::Outcome::BadReply) state.Kit_Busy = false;  // the link is up
+            if (got != link::Outcome::Ok) return false;
             state.Kit_Busy = false;
             regs.SB_SPChange();
             return true;
