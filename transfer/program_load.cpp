@@ -70,6 +70,15 @@ LoadResult sendRecords(link::KitCommands& kit, std::string_view text, const Load
     });
 }
 
+std::string loadText(const hex::Image& image) {
+    std::string text;
+    for (const auto& [first, last] : loadedRanges(image)) {
+        const auto bytes = std::span<const uint8_t>(image.memory).subspan(first, last - first + 1u);
+        hex::appendDataRecords(text, first, bytes, 32, "\r\n");
+    }
+    return text + ":00000001FF";
+}
+
 std::vector<std::pair<uint16_t, uint16_t>> loadedRanges(const hex::Image& image) {
     std::vector<std::pair<uint16_t, uint16_t>> out;
     const size_t size = image.loaded.size();

@@ -61,6 +61,12 @@ struct LoadOptions {
 // Sends the records of Intel HEX `text` to the kit.
 LoadResult sendRecords(link::KitCommands& kit, std::string_view text, const LoadOptions& options);
 
+// The loader's text of an image: every run of loaded bytes as data records
+// of 32 bytes, then the end record. What a tool loads after reading a file
+// by the strict rules (whose other record types the loader would take for
+// data).
+std::string loadText(const hex::Image& image);
+
 // ---- Verifying ----
 
 // One byte that did not read back as loaded.
