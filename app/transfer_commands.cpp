@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSaveFile>
 #include <QStatusBar>
 #include <chrono>
@@ -52,6 +53,18 @@ QString hex2(unsigned v) {
     return QString::number(v & 0xFFu, 16).rightJustified(2, u'0').toUpper();
 }
 
+// The transfers' own place in the status bar, at its right: what the last
+// transfer did stays there (a message of the bar would go at the first
+// menu item the mouse passes over).
+QLabel& statusLabel(TTela_Inicial& window) {
+    static const QString kName = QStringLiteral("TransferStatus");
+    if (auto* label = window.StatusBar1->findChild<QLabel*>(kName)) return *label;
+    auto* label = new QLabel(window.StatusBar1);
+    label->setObjectName(kName);
+    window.StatusBar1->addPermanentWidget(label);
+    return *label;
+}
+
 // Shows a transfer's progress in the status bar while the transfer holds the
 // user-interface thread: at most every 50 ms it repaints and lets the window
 // process everything but user input, so that it never looks frozen.
@@ -66,7 +79,7 @@ public:
     }
     // Leaves `text` in the status bar.
     void finish(const QString& text) {
-        window_.StatusBar1->showMessage(text);
+        statusLabel(window_).setText(text);
         window_.StatusBar1->repaint();
     }
 
@@ -77,7 +90,7 @@ private:
         last_ = t;
         QString text = what_;
         if (total > 0) text += u8(": %1 de %2 bytes").arg(done).arg(total);
-        window_.StatusBar1->showMessage(text);
+        statusLabel(window_).setText(text);
         window_.StatusBar1->repaint();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
@@ -239,12 +252,18 @@ bool TransferCommands::finishPcLoad(const std::string& startText) {
     // The start address goes into E_PC as if typed and entered: the change
     // handler writes the program counter and fetches the program window.
     views::RegisterPanel& registers = window_.registerPanel();
-    window_.state().User_Typed = true;
+    link::SharedState& state = window_.state();
+    const QString before = registers.E_PC->text();
+    state.User_Typed = true;
     registers.E_PC->setText(QString::fromStdString(startText).toUpper());
     registers.E_PC->setCursorPosition(4);
     registers.E_PCChange();
-    // Acted upon or refused, the typed value is no longer pending.
-    window_.state().User_Typed = false;
+    if (state.User_Typed) {
+        // No write took the value up: the field shows the kit's PC again
+        // rather than one the kit does not hold.
+        state.User_Typed = false;
+        registers.E_PC->setText(before);
+    }
     return linkUp();
 }
 
@@ -330,7 +349,7 @@ bool TransferCommands::writeFile(QString fileName, const std::string& text, bool
         } else if (!file.commit()) {
             error = file.errorString();
         } else {
-            window_.StatusBar1->showMessage(u8("Salvo! %1").arg(fileName));
+            statusLabel(window_).setText(u8("Salvo! %1").arg(fileName));
             return true;
         }
         platform.showMessage(u8("Não foi possível gravar o arquivo \"%1\":\n%2\n\n"

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -72,7 +73,10 @@ protected:
         platform.answerSaveFile(app::SaveChoice{path, filter});
         window->router().route(c::kSalvar.toString(), nullptr);
     }
-    QString status() { return window->StatusBar1->currentMessage(); }
+    QString status() {
+        auto* label = window->StatusBar1->findChild<QLabel*>(QStringLiteral("TransferStatus"));
+        return label ? label->text() : QString();
+    }
 
     QTemporaryDir dir;
 };

@@ -242,6 +242,41 @@ TEST_F(TransferWindowTest, KeyboardModeLoadSyncsTheLinesFirst) {
     EXPECT_EQ(window().link().DSR_Level, 0);
 }
 
+TEST_F(TransferWindowTest, WithoutARegisterWriteThePcFieldKeepsTheKitsPc) {
+    window().registerPanel().typedRegisterWrite = nullptr;
+    window().registerPanel().E_PC->setText("0123");
+    ts::loadCommand(peer());
+    peer().expect({0x0D, 0x01, 0x00, 0x40, 0xE4});
+    peer().expect({0x0D, 0x00});
+    ts::extRefresh(peer());
+    ts::readRange(peer(), 0x0040, 0x0040, {0xE4});
+    platform().answerOpenFile(writeFile("p.hex", ":01004000E4DB\r\n:00000001FF"));
+    clickLoad();
+    expectScriptPlayed();
+    EXPECT_EQ(window().registerPanel().E_PC->text(), QStringLiteral("0123"));
+    EXPECT_FALSE(window().state().User_Typed);
+}
+
+// The window keeps processing events while the bytes go, and the status bar
+// says how many of how many have gone.
+TEST_F(TransferWindowTest, ProgressShowsWhileTheBytesGo) {
+    keyboardMode();
+    peer().expect({0x0D, 0x02, 0x00, 0x40, 0xE4, 0xF5});
+    peer().expect({0x0D, 0x01, 0x00, 0x50, 0x22});
+    peer().expect({0x0D, 0x00});
+    QStringList seen;  // the status whenever events were processed
+    std::function<void()> watch = [&] {
+        seen << status();
+        if (seen.size() < 10) QTimer::singleShot(0, watch);
+    };
+    QTimer::singleShot(0, watch);
+    platform().answerOpenFile(writeFile("p.hex", ":02004000E4F5E5\r\n:01005000228D\r\n"));
+    clickLoad();
+    expectScriptPlayed();
+    EXPECT_EQ(seen.mid(0, 2), (QStringList{"Carregando p.hex", "Carregando p.hex: 3 de 3 bytes"}));
+    EXPECT_EQ(status(), QStringLiteral("Carregado: p.hex (3 bytes)"));
+}
+
 TEST_F(TransferWindowTest, EditorLoadSkipsTheLoadCommand) {
     peer().expect({0x0D, 0x01, 0x00, 0x40, 0xE4});
     peer().expect({0x0D, 0x00});

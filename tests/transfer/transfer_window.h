@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <string>
@@ -55,7 +56,10 @@ protected:
     void clickLoad() { window().router().route(app::captions::kCarregar.toString(), nullptr); }
     void clickSave() { window().router().route(app::captions::kSalvar.toString(), nullptr); }
     // The status bar's text.
-    QString status() { return window().StatusBar1->currentMessage(); }
+    QString status() {
+        auto* label = window().StatusBar1->findChild<QLabel*>(QStringLiteral("TransferStatus"));
+        return label ? label->text() : QString();
+    }
     // The kit played its whole script and saw nothing it did not expect.
     void expectScriptPlayed() {
         EXPECT_TRUE(peer().errors().empty()) << peer().errors().front();

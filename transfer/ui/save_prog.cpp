@@ -35,8 +35,8 @@ TSaveProg::TSaveProg(app::Platform& platform, QWidget* parent)
     setObjectName(QStringLiteral("SaveProg"));
     setWindowTitle(QString::fromUtf8(kCaption));
     // A fixed single border with only the system menu.
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(274, 153);
     setFont(vclFont("MS Sans Serif", -11));
     controls::setBackgroundColor(*this, vcl::clBtnFace);
