@@ -211,12 +211,18 @@ bool TransferCommands::Load_Prog(const QString& fileName, LoadStart start) {
             return false;
         }
     }
-    const QString done = u8("Carregado: %1 (%2 bytes)").arg(shortName).arg(loaded.sent.dataBytes);
+    // A file that did not end the load is worth a word: it may be cut short.
+    const QString note = loaded.endRecordAdded ? u8("; o arquivo não tinha registro final") : "";
+    const QString done =
+        u8("Carregado: %1 (%2 bytes)").arg(shortName).arg(loaded.sent.dataBytes) + note;
     if (keyboard) {
         status.finish(done);
         return true;
     }
-    if (!finishPcLoad(loaded.startText)) return false;
+    if (!finishPcLoad(loaded.startText)) {
+        status.finish(u8("Carga interrompida"));
+        return false;
+    }
     if (!verifyAfterLoad || loaded.sent.dataBytes == 0) {
         status.finish(done);
         return true;
@@ -240,7 +246,7 @@ bool TransferCommands::Load_Prog(const QString& fileName, LoadStart start) {
         return false;
     }
     checking.finish(
-        u8("Carregado e verificado: %1 (%2 bytes)").arg(shortName).arg(verified.compared));
+        u8("Carregado e verificado: %1 (%2 bytes)").arg(shortName).arg(verified.compared) + note);
     return true;
 }
 

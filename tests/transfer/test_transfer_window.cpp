@@ -105,7 +105,8 @@ const LoadCase kLoadCases[] = {
          ts::readRange(p, 0x0040, 0x0040, {0xE4});
      },
      {},
-     "Carregado e verificado: p.hex (1 bytes)",
+     QString::fromUtf8(
+         "Carregado e verificado: p.hex (1 bytes); o arquivo não tinha registro final"),
      "0040"},
     {"OnlyAnEndRecordGoesNowhere",
      ":00000001FF\r\n",
@@ -162,7 +163,7 @@ const LoadCase kLoadCases[] = {
          p.expect({0x0D, 0x00});
      },
      {kPutInLoadMode},
-     "Carregado: p.hex (2 bytes)"},
+     QString::fromUtf8("Carregado: p.hex (2 bytes); o arquivo não tinha registro final")},
     {"KeyboardModeBlankFirstLine",
      "\r\n:01004000E4DB\r\n",
      true,
@@ -265,12 +266,14 @@ TEST_F(TransferWindowTest, ProgressShowsWhileTheBytesGo) {
     peer().expect({0x0D, 0x01, 0x00, 0x50, 0x22});
     peer().expect({0x0D, 0x00});
     QStringList seen;  // the status whenever events were processed
+    QObject watcher;   // its timers go with it
     std::function<void()> watch = [&] {
         seen << status();
-        if (seen.size() < 10) QTimer::singleShot(0, watch);
+        if (seen.size() < 10) QTimer::singleShot(0, &watcher, watch);
     };
-    QTimer::singleShot(0, watch);
-    platform().answerOpenFile(writeFile("p.hex", ":02004000E4F5E5\r\n:01005000228D\r\n"));
+    QTimer::singleShot(0, &watcher, watch);
+    platform().answerOpenFile(
+        writeFile("p.hex", ":02004000E4F5E5\r\n:01005000228D\r\n:00000001FF\r\n"));
     clickLoad();
     expectScriptPlayed();
     EXPECT_EQ(seen.mid(0, 2), (QStringList{"Carregando p.hex", "Carregando p.hex: 3 de 3 bytes"}));
@@ -502,7 +505,8 @@ TEST_F(TransferWindowTest, AFolderRemovedDuringTheReadAsksForAnotherPlace) {
     platform().answerSaveFile(app::SaveChoice{dir.filePath("sub/p.asm"), 1});
     platform().answerSaveFile(app::SaveChoice{dir.filePath("p2"), 1});
     // Runs at the first repaint of the progress, once the place was checked.
-    QTimer::singleShot(0, [&] { QDir(dir.filePath("sub")).removeRecursively(); });
+    QObject remover;  // its timer goes with it
+    QTimer::singleShot(0, &remover, [&] { QDir(dir.filePath("sub")).removeRecursively(); });
     clickSave();
     expectScriptPlayed();
     ASSERT_EQ(platform().messages().size(), 1);
