@@ -75,6 +75,15 @@ TEST_F(SaveProgTest, EnterCompletesTheFieldAndPressesOk) {
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
+TEST_F(SaveProgTest, EnterOnAFieldThatIsNoNumberSaysSoOnce) {
+    dialog.Ender_INI->setText("1G");
+    type(*dialog.Ender_INI, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(platform.messages(),
+              QStringList{QString::fromUtf8("'1G' não é um valor hexadecimal válido")});
+    EXPECT_EQ(dialog.Ender_INI->text(), QStringLiteral("1G"));
+    EXPECT_EQ(dialog.result(), 0);
+}
+
 TEST_F(SaveProgTest, LeavingAFieldCompletesItOrBringsItsTextBack) {
     dialog.EnderEnter(dialog.Ender_INI);  // "0000" remembered
     dialog.Ender_INI->setText("5");

@@ -153,11 +153,11 @@ void TSaveProg::EnderKeyPress(VclEdit* field, QChar& key) {
     if (text.size() == kWidth) entryText_ = text;
     if (key == u'\r') {
         // Completed here; the default button then acts on the full value.
-        if (const auto v = valueOf(field, true)) {
-            field->setText(hex4(*v));
-            field->setCursorPosition(kWidth);
-        }
         key = QChar();
+        const auto v = valueOf(field, true);
+        if (!v) return;  // said so; the field keeps its text to be mended
+        field->setText(hex4(*v));
+        field->setCursorPosition(kWidth);
         Button1Click();
         return;
     }
