@@ -1,14 +1,13 @@
 #include "kit/kit51_runner.h"
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <optional>
 
 #include "isa51/isa51.h"
-#include "kit/intel_hex_reader.h"
 #include "kit/program_run.h"
 #include "kit/virtual_kit.h"
+#include "transfer/hex.h"
 
 namespace ktx::kit {
 
@@ -162,16 +161,19 @@ int kit51Main(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     if (!file) return usageError(err, "falta o arquivo HEX");
 
-    std::ifstream in(*file);
-    if (!in) {
+    const hex::ImageResult read = hex::readImageFile(*file, hex::Rules::Strict);
+    if (read.error.kind == hex::ErrorKind::CannotOpen) {
         err << "kit51: não foi possível abrir " << *file << "\n";
         return 2;
     }
-    auto kit = std::make_unique<VirtualKit>(KitClock::Fast);
-    const HexReadResult hex = readIntelHex(in, kit->memory());
-    if (!hex.ok) {
-        err << "kit51: " << *file << ": linha " << hex.errorLine << ": " << hex.error << "\n";
+    if (read.error.kind != hex::ErrorKind::None) {
+        err << "kit51: " << *file << ": linha " << read.error.line << ": "
+            << hex::describe(read.error) << "\n";
         return 2;
+    }
+    auto kit = std::make_unique<VirtualKit>(KitClock::Fast);
+    for (size_t a = 0; a < read.image.memory.size(); ++a) {
+        if (read.image.loaded[a]) kit->memory()[a] = read.image.memory[a];
     }
 
     Cpu8051& cpu = kit->cpu();

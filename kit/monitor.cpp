@@ -471,7 +471,13 @@ MonitorTask<> Monitor::loadProg() {
     std::optional<uint8_t> length = co_await byteOrAck();
     for (;;) {
         if (!length) {
-            co_await receiveByte();  // record mark, 0Dh
+            const uint8_t mark = co_await receiveByte();  // record mark, 0Dh
+            if (mark == cmd::Close) {
+                // The program gave the load up (a line it could not read):
+                // the records so far stay, and the close is answered.
+                co_await closeWith(mark);
+                co_return;
+            }
             length = co_await receiveByte();
         }
         if (*length == 0) break;  // the end record

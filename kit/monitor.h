@@ -32,6 +32,8 @@
 //   A byte that arrives while the monitor is not waiting for one is held,
 //   like the 8051's receive buffer (one byte; later ones are lost), and is
 //   taken by the next read.
+// - In a load, a close ('F', 'F') where a record's 0Dh belongs ends the load
+//   and is answered like any close; the records before it stay.
 // - In keyboard mode the monitor takes load records, the save commands
 //   (0Eh, 07h) and a close at any time, and ignores the other commands.
 // - A run to breakpoint executes at least one instruction before it looks

@@ -1,9 +1,13 @@
 #include "link/kit_commands.h"
 
+#include <stdexcept>
+
 namespace ktx::link {
 
 namespace {
-constexpr Outcome lost() { return Outcome::LinkLost; }
+constexpr Outcome lost() {
+    return Outcome::LinkLost;
+}
 }  // namespace
 
 KitCommands::KitCommands(Link& link) : link_(link) {}
@@ -128,8 +132,8 @@ Outcome KitCommands::writeRegEsp(uint8_t code, uint8_t value, BlockSink& sink, u
                                  uint16_t newPc) {
     RegImage image;
     uint8_t v;
-    if (!command(Cmd_Write_RegEsp) || !link_.takeAck() || !regImage(image, sink) ||
-        !send(code) || !send(code) || !send(value) || !receive(v))
+    if (!command(Cmd_Write_RegEsp) || !link_.takeAck() || !regImage(image, sink) || !send(code) ||
+        !send(code) || !send(value) || !receive(v))
         return lost();
     if (stored) *stored = v;
     if (code == kCodePcLow) {
@@ -160,11 +164,10 @@ Outcome KitCommands::changeBit(uint8_t bitAddress, std::optional<bool> write, ui
     return noBit ? Outcome::BadReply : Outcome::Ok;
 }
 
-Outcome KitCommands::fill(bool external, uint16_t first, uint16_t last, uint8_t value,
-                          uint16_t row, BlockSink& sink) {
+Outcome KitCommands::fill(bool external, uint16_t first, uint16_t last, uint8_t value, uint16_t row,
+                          BlockSink& sink) {
     if (!command(external ? Cmd_Fill_RamExt : Cmd_Fill_RamInt) || !link_.takeAck() ||
-        !link_.SendWordData(first) || !link_.SendWordData(last) || !send(value) ||
-        !link_.takeAck())
+        !link_.SendWordData(first) || !link_.SendWordData(last) || !send(value) || !link_.takeAck())
         return lost();
     const bool ok = external ? extWindow(row, sink) : intWindow(static_cast<uint8_t>(row), sink);
     return ok ? Outcome::Ok : lost();
@@ -195,7 +198,9 @@ Outcome KitCommands::loadCommand() {
     return Outcome::Ok;
 }
 
-Outcome KitCommands::loadRecord(uint16_t address, const std::vector<uint8_t>& data) {
+Outcome KitCommands::loadRecord(uint16_t address, std::span<const uint8_t> data) {
+    // The count is one byte on the wire: a longer record would lie about itself.
+    if (data.size() > 255) throw std::invalid_argument("a load record holds at most 255 bytes");
     if (!command(Cmd_Load_Prog) || !send(static_cast<uint8_t>(data.size()))) return lost();
     if (data.empty()) return Outcome::Ok;
     if (!send(static_cast<uint8_t>(address >> 8)) || !send(static_cast<uint8_t>(address)))
@@ -205,7 +210,8 @@ Outcome KitCommands::loadRecord(uint16_t address, const std::vector<uint8_t>& da
     return Outcome::Ok;
 }
 
-Outcome KitCommands::readRange(uint16_t first, uint16_t last, std::vector<uint8_t>& bytes) {
+Outcome KitCommands::readRange(uint16_t first, uint16_t last, std::vector<uint8_t>& bytes,
+                               const std::function<void(size_t received)>& progress) {
     if (!command(Cmd_Read_Range) || !link_.takeAck() || !link_.SendWordData(first) ||
         !link_.SendWordData(last))
         return lost();
@@ -215,6 +221,7 @@ Outcome KitCommands::readRange(uint16_t first, uint16_t last, std::vector<uint8_
         uint8_t v;
         if (!receive(v)) return lost();
         bytes.push_back(v);
+        if (progress) progress(bytes.size());
     }
     return link_.takeAck() ? Outcome::Ok : lost();
 }

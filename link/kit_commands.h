@@ -9,7 +9,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "isa51/decoder/decoder.h"
@@ -35,15 +38,15 @@ enum KitCommand : uint8_t {
 };
 
 // Bytes with a meaning inside an exchange.
-constexpr uint8_t Sub_Edit = 'E';       // a cell write, or a program window follows
-constexpr uint8_t Mark_High = 'w';      // the first digit of the cell changed
-constexpr uint8_t Mark_Low = 'W';       // only the second digit changed
-constexpr uint8_t Sub_No_Prog = 0x00;   // no program window follows
-constexpr uint8_t Sub_Prog_Skip = 'g';  // external write outside the program window
-constexpr uint8_t Sub_Prog_At_PC = 'P'; // program window at the new PC
-constexpr uint8_t Sub_Bit_Write = 'B';  // the bit command writes
-constexpr uint8_t Sub_Close = 'F';      // ends a bit read, closes a step or a command
-constexpr uint8_t Reply_Closed = 'n';   // the kit's answer to a close
+constexpr uint8_t Sub_Edit = 'E';        // a cell write, or a program window follows
+constexpr uint8_t Mark_High = 'w';       // the first digit of the cell changed
+constexpr uint8_t Mark_Low = 'W';        // only the second digit changed
+constexpr uint8_t Sub_No_Prog = 0x00;    // no program window follows
+constexpr uint8_t Sub_Prog_Skip = 'g';   // external write outside the program window
+constexpr uint8_t Sub_Prog_At_PC = 'P';  // program window at the new PC
+constexpr uint8_t Sub_Bit_Write = 'B';   // the bit command writes
+constexpr uint8_t Sub_Close = 'F';       // ends a bit read, closes a step or a command
+constexpr uint8_t Reply_Closed = 'n';    // the kit's answer to a close
 
 // Register codes of the register write that are not SFR addresses.
 constexpr uint8_t kCodePcHigh = 0x7A;
@@ -166,10 +169,17 @@ public:
     // 0Dh with its acknowledgement (the menu's load in PC mode).
     Outcome loadCommand();
     // One load record: 0Dh, the count, and for a non-zero count the address
-    // and the data bytes. No byte of the kit acknowledges it.
-    Outcome loadRecord(uint16_t address, const std::vector<uint8_t>& data);
-    // 0Eh: the bytes of program memory first..last.
-    Outcome readRange(uint16_t first, uint16_t last, std::vector<uint8_t>& bytes);
+    // and the data bytes. No byte of the kit acknowledges it. An empty record
+    // (0Dh, 00h) ends the load. Throws std::invalid_argument, sending
+    // nothing, for more than 255 data bytes.
+    Outcome loadRecord(uint16_t address, std::span<const uint8_t> data);
+    Outcome loadRecord(uint16_t address, std::initializer_list<uint8_t> data) {
+        return loadRecord(address, std::span<const uint8_t>(data.begin(), data.size()));
+    }
+    // 0Eh: the bytes of program memory first..last. `progress`, when set,
+    // hears the number of bytes received after each byte.
+    Outcome readRange(uint16_t first, uint16_t last, std::vector<uint8_t>& bytes,
+                      const std::function<void(size_t received)>& progress = {});
     // 13h up to the kit's start: command, ack, and the DTR request that lets
     // the kit send its completion byte.
     Outcome startRun();

@@ -38,27 +38,114 @@ std::string_view stripLineEnd(std::string_view line) {
     return line;
 }
 
+std::string_view stripTrailingBlanks(std::string_view line) {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    return line;
+}
+
 void appendByte(std::string& s, uint8_t b) {
     s += kDigits[b >> 4];
     s += kDigits[b & 0x0F];
 }
 
-// Checks the type and checksum columns of an accepted line.
-Error checkChecksum(std::string_view line, const Record& record, int lineNumber) {
-    const int checksumColumn = 10 + 2 * record.count;
-    if (static_cast<int>(line.size()) < checksumColumn + 1) {
-        return {ErrorKind::MissingChecksum, lineNumber, 0};
-    }
+std::string hex2(int v) {
+    std::string s;
+    appendByte(s, static_cast<uint8_t>(v));
+    return s;
+}
+
+// A line by the strict rules: the record's bytes, or an error.
+struct StrictLine {
+    std::vector<uint8_t> bytes;  // count, address high, low, type, data, checksum
     Error error;
-    unsigned sum = record.count;
-    sum += byteAt(line, 4, lineNumber, error);
-    sum += byteAt(line, 6, lineNumber, error);
-    sum += byteAt(line, 8, lineNumber, error);
-    for (uint8_t b : record.data) sum += b;
-    sum += byteAt(line, checksumColumn, lineNumber, error);
-    if (error.kind != ErrorKind::None) return error;
-    if ((sum & 0xFF) != 0) return {ErrorKind::BadChecksum, lineNumber, checksumColumn};
-    return {};
+};
+
+StrictLine parseStrict(std::string_view line, int lineNumber) {
+    StrictLine out;
+    if (line.empty() || line[0] != ':') {
+        out.error = {ErrorKind::MissingRecordMark, lineNumber, 1};
+        return out;
+    }
+    const std::string_view digits = line.substr(1);
+    if (digits.size() % 2 != 0) {
+        out.error = {ErrorKind::OddDigits, lineNumber};
+        return out;
+    }
+    out.bytes.reserve(digits.size() / 2);
+    for (size_t i = 0; i < digits.size(); i += 2) {
+        const uint8_t b = byteAt(line, static_cast<int>(i) + 2, lineNumber, out.error);
+        if (out.error.kind != ErrorKind::None) return out;
+        out.bytes.push_back(b);
+    }
+    if (out.bytes.size() < 5) {
+        out.error = {ErrorKind::TooShort, lineNumber};
+        return out;
+    }
+    const int count = out.bytes[0];
+    if (out.bytes.size() != static_cast<size_t>(count) + 5) {
+        out.error = {ErrorKind::CountMismatch, lineNumber, 0, count};
+        return out;
+    }
+    unsigned sum = 0;
+    for (size_t i = 0; i + 1 < out.bytes.size(); ++i) sum += out.bytes[i];
+    const int expected = static_cast<int>((0x100 - (sum & 0xFF)) & 0xFF);
+    if (out.bytes.back() != expected) {
+        out.error = {ErrorKind::BadChecksum, lineNumber, 0, out.bytes.back(), expected};
+    }
+    return out;
+}
+
+// Reads one line by the strict rules into `image`; false to stop reading.
+bool readStrictLine(std::string_view line, int lineNumber, ImageResult& result) {
+    line = stripTrailingBlanks(line);
+    if (isBlankLine(line)) return true;
+    StrictLine parsed = parseStrict(line, lineNumber);
+    if (parsed.error.kind != ErrorKind::None) {
+        result.error = parsed.error;
+        return false;
+    }
+    const std::vector<uint8_t>& b = parsed.bytes;
+    const uint8_t count = b[0];
+    const auto address = static_cast<uint16_t>(b[1] << 8 | b[2]);
+    const uint8_t type = b[3];
+    Image& image = result.image;
+    switch (type) {
+        case 0x00:
+            if (count > 0 && !image.start) image.start = address;
+            image.put(address, std::span<const uint8_t>(b).subspan(4, count));
+            return true;
+        case 0x01:
+            image.ended = true;
+            return false;
+        case 0x02:
+        case 0x04:
+            if (count == 2 && b[4] == 0 && b[5] == 0) return true;
+            result.error = {ErrorKind::AddressAbove64K, lineNumber, 0, type};
+            return false;
+        case 0x03:
+        case 0x05:
+            return true;  // a start address: the tools take theirs from the command line
+        default:
+            result.error = {ErrorKind::UnknownType, lineNumber, 0, type};
+            return false;
+    }
+}
+
+// Reads one line by the loader's rules into `image`; false to stop reading.
+bool readLoaderLine(std::string_view line, int lineNumber, ImageResult& result) {
+    ParsedLine parsed = parseLine(line, lineNumber);
+    if (!parsed.record) {
+        result.error = parsed.error;
+        return false;
+    }
+    const Record& record = *parsed.record;
+    if (record.count == 0) {
+        result.image.ended = true;
+        return false;
+    }
+    if (!result.image.start) result.image.start = record.address;
+    result.image.put(record.address, record.data);
+    return true;
 }
 
 }  // namespace
@@ -73,7 +160,7 @@ ParsedLine parseLine(std::string_view line, int lineNumber) {
         return out;
     }
     if (size < 3) {
-        error = {ErrorKind::MissingCount, lineNumber, 0};
+        error = {ErrorKind::MissingCount, lineNumber};
         return out;
     }
     Record record;
@@ -97,7 +184,7 @@ ParsedLine parseLine(std::string_view line, int lineNumber) {
     }
 
     if (size < 9 + 2 * record.count) {
-        error = {ErrorKind::ShorterThanCount, lineNumber, 0};
+        error = {ErrorKind::ShorterThanCount, lineNumber};
         return out;
     }
     const uint8_t high = byteAt(line, 4, lineNumber, error);
@@ -112,28 +199,78 @@ ParsedLine parseLine(std::string_view line, int lineNumber) {
     return out;
 }
 
+std::string describe(const Error& error) {
+    switch (error.kind) {
+        case ErrorKind::None:
+            return {};
+        case ErrorKind::MissingRecordMark:
+            return "a linha não começa com ':'";
+        case ErrorKind::MissingCount:
+            return "registro sem o número de bytes";
+        case ErrorKind::ShorterThanCount:
+            return "registro mais curto que o número de bytes indicado";
+        case ErrorKind::NotHexDigit:
+            return "caractere não hexadecimal na coluna " + std::to_string(error.column);
+        case ErrorKind::OddDigits:
+            return "número ímpar de dígitos hexadecimais";
+        case ErrorKind::TooShort:
+            return "registro curto demais";
+        case ErrorKind::CountMismatch:
+            return "a contagem de bytes (" + hex2(error.found) +
+                   ") não confere com o tamanho da linha";
+        case ErrorKind::BadChecksum:
+            return "soma de verificação errada: " + hex2(error.found) + ", esperada " +
+                   hex2(error.expected);
+        case ErrorKind::AddressAbove64K:
+            return "endereço acima de 64 KB (registro do tipo " + hex2(error.found) + ")";
+        case ErrorKind::UnknownType:
+            return "tipo de registro desconhecido: " + hex2(error.found);
+        case ErrorKind::CannotOpen:
+            return "não foi possível abrir o arquivo";
+    }
+    return {};
+}
+
 std::string formatError(const Error& error) {
-    const std::string line = "Linha " + std::to_string(error.line) + ": ";
     switch (error.kind) {
         case ErrorKind::None:
             return {};
         case ErrorKind::MissingRecordMark:
             return "Formato fora dos Padrões!\n\rComando Abortado";
-        case ErrorKind::MissingCount:
-            return line + "registro sem o número de bytes";
-        case ErrorKind::ShorterThanCount:
-            return line + "registro mais curto que o número de bytes indicado";
-        case ErrorKind::NotHexDigit:
-            return line + "caractere não hexadecimal na coluna " + std::to_string(error.column);
-        case ErrorKind::MissingChecksum:
-            return line + "registro sem a soma de verificação";
-        case ErrorKind::BadChecksum:
-            return line + "soma de verificação incorreta";
         case ErrorKind::CannotOpen:
             return "Não foi possível abrir o arquivo";
+        default:
+            return "Linha " + std::to_string(error.line) + ": " + describe(error);
     }
-    return {};
 }
+
+// ---- Lines ----
+
+std::optional<std::string_view> LineReader::next() {
+    if (rest_.empty()) return std::nullopt;
+    const size_t end = rest_.find_first_of("\r\n");
+    std::string_view line = rest_.substr(0, end);
+    if (end == std::string_view::npos) {
+        rest_ = {};
+    } else {
+        // CR LF is one line end; a lone CR or LF is one too.
+        const size_t width =
+            rest_[end] == '\r' && end + 1 < rest_.size() && rest_[end + 1] == '\n' ? 2 : 1;
+        rest_.remove_prefix(end + width);
+    }
+    ++line_;
+    return line;
+}
+
+bool LineReader::restIsBlank() const {
+    return rest_.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+bool isBlankLine(std::string_view line) {
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// ---- Writing ----
 
 void appendDataRecords(std::string& out, uint16_t start, std::span<const uint8_t> bytes,
                        int recordSize, std::string_view lineEnd) {
@@ -167,50 +304,51 @@ std::string writeRecords(uint16_t start, std::span<const uint8_t> bytes, int rec
     return text;
 }
 
-ImageResult readImage(std::string_view text, bool verifyChecksums) {
-    ImageResult result;
-    Image& image = result.image;
-    int lineNumber = 0;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        const std::string_view line =
-            stripLineEnd(text.substr(0, end == std::string_view::npos ? text.size() : end + 1));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        ++lineNumber;
+// ---- Whole files ----
 
-        ParsedLine parsed = parseLine(line, lineNumber);
-        if (!parsed.record) {
-            result.error = parsed.error;
-            return result;
-        }
-        const Record& record = *parsed.record;
-        if (verifyChecksums) {
-            result.error = checkChecksum(line, record, lineNumber);
-            if (result.error.kind != ErrorKind::None) return result;
-        }
-        if (record.count == 0) {
-            image.ended = true;
-            return result;
-        }
-        if (!image.start) image.start = record.address;
-        for (size_t k = 0; k < record.data.size(); ++k) {
-            const auto address = static_cast<uint16_t>(record.address + k);
-            image.memory[address] = record.data[k];
-            image.loaded[address] = true;
-        }
+void Image::put(uint16_t address, std::span<const uint8_t> data) {
+    for (uint8_t b : data) {
+        memory[address] = b;
+        loaded[address] = true;
+        address = static_cast<uint16_t>(address + 1);
+    }
+    dataBytes += data.size();
+}
+
+ImageResult readImage(std::string_view text, Rules rules) {
+    ImageResult result;
+    LineReader lines(text);
+    while (const auto line = lines.next()) {
+        const bool more = rules == Rules::Strict
+                              ? readStrictLine(*line, lines.lineNumber(), result)
+                              : readLoaderLine(*line, lines.lineNumber(), result);
+        if (!more) break;
     }
     return result;
 }
 
-ImageResult readImageFile(const std::string& path, bool verifyChecksums) {
+ImageResult readImageFile(const std::string& path, Rules rules) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         ImageResult result;
-        result.error = {ErrorKind::CannotOpen, 0, 0};
+        result.error = {ErrorKind::CannotOpen};
         return result;
     }
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return readImage(text, verifyChecksums);
+    return readImage(text, rules);
+}
+
+std::optional<uint16_t> firstLineAddress(std::string_view text) {
+    LineReader lines(text);
+    const auto first = lines.next();
+    if (!first || first->size() < 7) return std::nullopt;
+    unsigned value = 0;
+    for (char c : first->substr(3, 4)) {
+        const int d = digitValue(c);
+        if (d < 0) return std::nullopt;
+        value = value * 16 + static_cast<unsigned>(d);
+    }
+    return static_cast<uint16_t>(value);
 }
 
 }  // namespace ktx::hex

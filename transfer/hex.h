@@ -1,12 +1,24 @@
-// Intel HEX records: reading them as the kit loader does, and writing them.
+// Intel HEX: reading records and writing them.
 //
-// The loader reads a line by fixed columns, counted from 1: column 1 must be
-// ':', columns 2-3 hold the byte count LL, 4-7 the load address, 8-9 the
-// record type (not examined), then 2 hex digits per data byte from column 10
-// and finally a checksum (not examined). Digits may be upper or lower case.
-// A count of 00 ends the load, whatever the type; any other count is data.
-// Lines too short for their count, and non-hex digits where a value is read,
-// are rejected with an error that names the line.
+// Two sets of reading rules share this reader:
+//
+// The kit's loader (`Rules::Loader`) reads a line by fixed columns, counted
+// from 1: column 1 must be ':', columns 2-3 hold the byte count LL, 4-7 the
+// load address, 8-9 the record type (not examined), then 2 hex digits per
+// data byte from column 10 and finally a checksum (not examined). Digits may
+// be upper or lower case. A count of 00 ends the load, whatever the type; any
+// other count is data, whatever the type. A line too short for its count, or
+// a non-hex digit where a value is read, is refused with an error that names
+// the line, before anything of that line is used.
+//
+// The tools (`Rules::Strict`: kit51, the loader's verify on the command line)
+// check every line whole: blank lines are skipped; after the ':' only pairs
+// of hex digits; the count must match the line's length and the checksum
+// must be right. Types: 00 data, 01 end of file (nothing after it is read),
+// 02 and 04 extended addresses (only 0: the kit has 64 KB), 03 and 05 start
+// addresses (ignored); any other type is refused.
+//
+// Lines end with LF, CR LF or a lone CR.
 #pragma once
 
 #include <cstdint>
@@ -26,23 +38,31 @@ struct Record {
     std::vector<uint8_t> data;  // the LL data bytes
 };
 
-// Why a line or a file was rejected.
+// Why a line or a file was refused.
 enum class ErrorKind {
     None,
     MissingRecordMark,  // the line does not begin with ':' (an empty line included)
     MissingCount,       // the line ends before its two count digits
     ShorterThanCount,   // the line ends before the data its count announces
-    NotHexDigit,        // a non-hex character where the loader reads a value
-    MissingChecksum,    // checksum requested and the line has none
-    BadChecksum,        // checksum requested and it does not match
-    CannotOpen,         // the file could not be read
+    NotHexDigit,        // a non-hex character where a value is read
+    // Strict rules only.
+    OddDigits,        // an odd number of digits after the ':'
+    TooShort,         // fewer than the five bytes of the smallest record
+    CountMismatch,    // the count does not match the line's length (found: the count)
+    BadChecksum,      // found: the checksum written, expected: the right one
+    AddressAbove64K,  // an extended address other than 0 (found: the type)
+    UnknownType,      // found: the type
+    // Files.
+    CannotOpen,  // the file could not be read
 };
 
-// A rejection: what is wrong and where.
+// A refusal: what is wrong and where.
 struct Error {
     ErrorKind kind = ErrorKind::None;
-    int line = 0;    // line number, from 1
-    int column = 0;  // column of the offending character, from 1 (NotHexDigit)
+    int line = 0;      // line number, from 1
+    int column = 0;    // column of the offending character, from 1 (NotHexDigit)
+    int found = 0;     // the value found (see ErrorKind)
+    int expected = 0;  // the value expected (BadChecksum)
 };
 
 // Result of parsing one line: a record, or an error.
@@ -51,13 +71,43 @@ struct ParsedLine {
     Error error;                   // kind None when the line was accepted
 };
 
-// Parses one line (a trailing CR or LF is ignored) as the loader reads it.
-// The checksum is not examined; `lineNumber` only labels the error.
+// Parses one line (a trailing CR or LF is ignored) by the loader's rules.
+// `lineNumber` only labels the error.
 ParsedLine parseLine(std::string_view line, int lineNumber);
 
-// Portuguese message for an error, for the user. A missing record mark gives
-// the loader's own "Formato fora dos Padrões!" message.
+// What is wrong, in Portuguese, without the line number ("registro mais
+// curto que o número de bytes indicado").
+std::string describe(const Error& error);
+
+// The message the program shows for a refused line: the loader's own
+// "Formato fora dos Padrões!\n\rComando Abortado" for a line without ':',
+// otherwise "Linha N: " followed by describe().
 std::string formatError(const Error& error);
+
+// ---- Lines ----
+
+// The lines of a text, one at a time, numbered from 1.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : rest_(text) {}
+    // True when every line has been read.
+    bool atEnd() const { return rest_.empty(); }
+    // The next line without its line end; nothing at the end of the text.
+    std::optional<std::string_view> next();
+    // Number of the line next() returned last.
+    int lineNumber() const { return line_; }
+    // True when nothing but blanks and line ends is left.
+    bool restIsBlank() const;
+
+private:
+    std::string_view rest_;
+    int line_ = 0;
+};
+
+// True when a line holds nothing but blanks and tabs.
+bool isBlankLine(std::string_view line);
+
+// ---- Writing ----
 
 // Appends the type-00 records of `bytes` placed from `start` on: records
 // of `recordSize` bytes (the last holds the remainder), upper-case digits,
@@ -77,12 +127,24 @@ inline std::string writeProgram(uint16_t start, std::span<const uint8_t> bytes) 
     return writeRecords(start, bytes, 32);
 }
 
+// ---- Whole files ----
+
+// Which rules a whole text is read by.
+enum class Rules {
+    Loader,  // the kit's loader: columns, no checksum, count 00 ends
+    Strict,  // the tools: every line checked whole, types 00-05
+};
+
 // A 64 KB memory image filled from an Intel HEX file.
 struct Image {
     std::vector<uint8_t> memory = std::vector<uint8_t>(0x10000, 0);  // unloaded bytes are 0
     std::vector<bool> loaded = std::vector<bool>(0x10000, false);    // bytes a record set
     std::optional<uint16_t> start;  // address of the first data record
-    bool ended = false;             // an end record (count 00) was reached
+    bool ended = false;             // an end record was reached
+    size_t dataBytes = 0;           // data bytes of all records (rewrites counted)
+
+    // Puts `data` from `address` on (wrapping at 64 KB).
+    void put(uint16_t address, std::span<const uint8_t> data);
 };
 
 // Result of reading a whole file: the image, or the first error.
@@ -91,12 +153,16 @@ struct ImageResult {
     Error error;  // kind None on success
 };
 
-// Reads Intel HEX text line by line as the loader does, stopping at the first
-// record of count 00 (lines after it are not read). With `verifyChecksums`
-// each record must also carry a correct checksum.
-ImageResult readImage(std::string_view text, bool verifyChecksums = false);
+// Reads Intel HEX text line by line, stopping at the end record (lines after
+// it are not read) or at the first refused line.
+ImageResult readImage(std::string_view text, Rules rules = Rules::Loader);
 
 // Reads the file at `path` with readImage.
-ImageResult readImageFile(const std::string& path, bool verifyChecksums = false);
+ImageResult readImageFile(const std::string& path, Rules rules = Rules::Loader);
+
+// Address of the first line's record, as the editor's assemble-and-load
+// takes it: columns 4-7 of the first line read as four hex digits; nothing
+// when they are not there or not hexadecimal.
+std::optional<uint16_t> firstLineAddress(std::string_view text);
 
 }  // namespace ktx::hex

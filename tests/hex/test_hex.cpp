@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/test_names.h"
 #include "transfer/hex.h"
 
 using namespace ktx::hex;
@@ -75,7 +76,7 @@ TEST(HexWriter, RoundTripThroughTheReader) {
         SCOPED_TRACE(size);
         const uint16_t start = 0xFE80;  // wraps past FFFFh
         const std::string text = writeRecords(start, bytes, size);
-        const ImageResult read = readImage(text, true);
+        const ImageResult read = readImage(text, Rules::Strict);
         ASSERT_EQ(read.error.kind, ErrorKind::None) << formatError(read.error);
         EXPECT_TRUE(read.image.ended);
         EXPECT_EQ(read.image.start, start);
@@ -166,16 +167,13 @@ TEST(HexImage, LoadsLikeTheLoader) {
     EXPECT_EQ(read.image.memory[0x32], 0x30);
     EXPECT_EQ(read.image.memory[0x41], 0xF5);
     EXPECT_FALSE(read.image.loaded[0x33]);
+    EXPECT_EQ(read.image.dataBytes, 5u);
 
-    // Checking the sums finds the first one.
-    const ImageResult checked = readImage(text, true);
+    // The strict rules find the wrong sum.
+    const ImageResult checked = readImage(text, Rules::Strict);
     EXPECT_EQ(checked.error.kind, ErrorKind::BadChecksum);
     EXPECT_EQ(checked.error.line, 1);
-    EXPECT_EQ(formatError(checked.error), "Linha 1: soma de verificação incorreta");
-
-    const ImageResult noSum = readImage(":03003000020030\r\n", true);
-    EXPECT_EQ(noSum.error.kind, ErrorKind::MissingChecksum);
-    EXPECT_EQ(formatError(noSum.error), "Linha 1: registro sem a soma de verificação");
+    EXPECT_EQ(formatError(checked.error), "Linha 1: soma de verificação errada: 9C, esperada 9B");
 }
 
 TEST(HexImage, StopsAtTheFirstBadLineKeepingWhatCameBefore) {
@@ -206,7 +204,7 @@ TEST(HexFiles, WrittenFileAgreesWithSrecCat) {
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(0xA5 ^ (i * 3));
     std::ofstream(hexPath, std::ios::binary) << writeProgram(0x0040, bytes);
 
-    const ImageResult back = readImageFile(hexPath.string(), true);
+    const ImageResult back = readImageFile(hexPath.string(), Rules::Strict);
     ASSERT_EQ(back.error.kind, ErrorKind::None) << formatError(back.error);
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), back.image.memory.begin() + 0x40));
     EXPECT_EQ(readImageFile((dir / "missing.hex").string()).error.kind, ErrorKind::CannotOpen);
@@ -225,4 +223,100 @@ TEST(HexFiles, WrittenFileAgreesWithSrecCat) {
     std::copy(bytes.begin(), bytes.end(), expected.begin() + 0x40);
     EXPECT_EQ(binary, expected);
     std::filesystem::remove_all(dir);
+}
+
+// ---- The strict rules of the tools ----
+
+namespace {
+
+struct StrictCase {
+    std::string name;
+    std::string text;
+    ErrorKind kind;       // None: the text is accepted
+    int line;             // the refused line
+    std::string message;  // describe() of the error
+};
+
+const StrictCase kStrictCases[] = {
+    {"GoodWithEndRecord", ":030030000200309B\n:00000001FF\n", ErrorKind::None, 0, ""},
+    {"NoRecordMark", "030030000200309B\n", ErrorKind::MissingRecordMark, 1,
+     "a linha não começa com ':'"},
+    {"NotHex", ":0300300002003X9B\n", ErrorKind::NotHexDigit, 1,
+     "caractere não hexadecimal na coluna 15"},
+    {"OddDigits", ":030030000200309\n", ErrorKind::OddDigits, 1,
+     "número ímpar de dígitos hexadecimais"},
+    {"CountLongerThanLine", ":0300300002009B\n", ErrorKind::CountMismatch, 1,
+     "a contagem de bytes (03) não confere com o tamanho da linha"},
+    {"WrongChecksum", ":030030000200309C\n", ErrorKind::BadChecksum, 1,
+     "soma de verificação errada: 9C, esperada 9B"},
+    {"ExtendedAddressNotZero", ":030030000200309B\n:020000040001F9\n", ErrorKind::AddressAbove64K,
+     2, "endereço acima de 64 KB (registro do tipo 04)"},
+    {"UnknownType", ":030030000200309B\n:00000007F9\n", ErrorKind::UnknownType, 2,
+     "tipo de registro desconhecido: 07"},
+    {"TooShort", ":FF\n", ErrorKind::TooShort, 1, "registro curto demais"},
+    {"BlankLinesAndZeroExtendedAddress", "\n  \n:020000040000FA\r\n:00000001FF", ErrorKind::None, 0,
+     ""},
+    {"StartAddressRecordIgnored", ":0400000500000030C7\n:00000001FF\n", ErrorKind::None, 0, ""},
+};
+
+class HexStrict : public ::testing::TestWithParam<StrictCase> {};
+
+}  // namespace
+
+TEST_P(HexStrict, RefusesWhatIsWrongWithTheLineNumber) {
+    const StrictCase& c = GetParam();
+    const ImageResult r = readImage(c.text, Rules::Strict);
+    EXPECT_EQ(r.error.kind, c.kind);
+    if (c.kind == ErrorKind::None) {
+        EXPECT_TRUE(r.image.ended);
+        return;
+    }
+    EXPECT_EQ(r.error.line, c.line);
+    EXPECT_EQ(describe(r.error), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HexStrict, ::testing::ValuesIn(kStrictCases),
+                         ktx::testing::NameBy<StrictCase>{
+                             [](const StrictCase& c) { return c.name; }});
+
+TEST(HexStrict, LoadsDataRecordsAndStopsAtTheEndRecord) {
+    const ImageResult r = readImage(
+        ":030030000200309B\r\n"
+        "\n"
+        ":020000040000FA\n"
+        ":01FFFF00E41D\n"
+        ":00000001FF\n"
+        ":01000000AA55\n",  // after the end record: not read
+        Rules::Strict);
+    ASSERT_EQ(r.error.kind, ErrorKind::None) << formatError(r.error);
+    EXPECT_EQ(r.image.memory[0x30], 0x02);
+    EXPECT_EQ(r.image.memory[0x31], 0x00);
+    EXPECT_EQ(r.image.memory[0x32], 0x30);
+    EXPECT_EQ(r.image.memory[0xFFFF], 0xE4);
+    EXPECT_FALSE(r.image.loaded[0x0000]);
+    EXPECT_EQ(r.image.dataBytes, 4u);
+    EXPECT_EQ(r.image.start, 0x0030);
+}
+
+// ---- Lines ----
+
+TEST(HexLines, EndWithLfCrLfOrALoneCr) {
+    LineReader lines(":01\r\n:02\n:03\r:04\r\n\r\n:05");
+    std::vector<std::string> got;
+    while (const auto l = lines.next()) got.emplace_back(*l);
+    EXPECT_EQ(got, (std::vector<std::string>{":01", ":02", ":03", ":04", "", ":05"}));
+    EXPECT_EQ(lines.lineNumber(), 6);
+
+    LineReader tail(":01\r\n  \r\n\t\n");
+    tail.next();
+    EXPECT_TRUE(tail.restIsBlank());
+    EXPECT_FALSE(LineReader(" x").restIsBlank());
+}
+
+TEST(HexLines, FirstLineAddressIsColumnsFourToSeven) {
+    EXPECT_EQ(firstLineAddress(":10010000E4F5\r\n:00000001FF"), 0x0100);
+    EXPECT_EQ(firstLineAddress(":02a0bc00"), 0xA0BC);
+    EXPECT_EQ(firstLineAddress(":0201"), std::nullopt);
+    EXPECT_EQ(firstLineAddress(":020G0000"), std::nullopt);
+    EXPECT_EQ(firstLineAddress(""), std::nullopt);
 }

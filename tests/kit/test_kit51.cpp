@@ -1,7 +1,7 @@
-// kit51, the command-line runner, run as a program; and its Intel HEX reader.
+// kit51, the command-line runner, run as a program.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +10,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "kit/intel_hex_reader.h"
 
 namespace {
 
@@ -146,59 +144,6 @@ TEST(Kit51, HelpDocumentsTheOptionsAndTheOutput) {
     EXPECT_EQ(r.status, 0);
     for (const char* part : {"--start", "--max", "--trace", "PC=", "0100 75 90 FF  A=00"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
-}
-
-// ---------------------------------------------------------------------------
-
-TEST(IntelHexReader, LoadsDataRecordsAndStopsAtTheEndRecord) {
-    std::istringstream in(
-        ":030030000200309B\r\n"
-        "\n"
-        ":020000040000FA\n"
-        ":01FFFF00E41D\n"
-        ":00000001FF\n"
-        ":01000000AA55\n");  // after the end record: not read
-    ktx::kit::Cpu8051::Memory mem{};
-    const auto r = ktx::kit::readIntelHex(in, mem);
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(mem[0x30], 0x02);
-    EXPECT_EQ(mem[0x31], 0x00);
-    EXPECT_EQ(mem[0x32], 0x30);
-    EXPECT_EQ(mem[0xFFFF], 0xE4);
-    EXPECT_EQ(mem[0x0000], 0x00);
-    EXPECT_EQ(r.dataBytes, 4u);
-    EXPECT_EQ(r.firstAddress, 0x0030);
-}
-
-TEST(IntelHexReader, ReportsTheLineAndWhatIsWrong) {
-    struct Case {
-        std::string text;
-        int line;
-        std::string part;
-    };
-    const std::vector<Case> cases = {
-        {"030030000200309B\n", 1, "':'"},
-        {":00000001FF\n", 0, ""},  // fine
-        {":0300300002003X9B\n", 1, "hexadecimal"},
-        {":030030000200309\n", 1, "ímpar"},
-        {":0300300002009B\n", 1, "contagem"},
-        {":030030000200309C\n", 1, "soma de verificação errada: 9C, esperada 9B"},
-        {":030030000200309B\n:020000040001F9\n", 2, "64 KB"},
-        {":030030000200309B\n:00000007F9\n", 2, "tipo"},
-        {":FF\n", 1, "curto"},
-    };
-    for (const Case& c : cases) {
-        std::istringstream in(c.text);
-        ktx::kit::Cpu8051::Memory mem{};
-        const auto r = ktx::kit::readIntelHex(in, mem);
-        if (c.line == 0) {
-            EXPECT_TRUE(r.ok) << c.text;
-            continue;
-        }
-        EXPECT_FALSE(r.ok) << c.text;
-        EXPECT_EQ(r.errorLine, c.line) << c.text;
-        EXPECT_NE(r.error.find(c.part), std::string::npos) << c.text << ": " << r.error;
-    }
 }
 
 }  // namespace

@@ -1,0 +1,274 @@
+// kitload: run as a program on its virtual kit, and in-process over a
+// scripted kit, byte for byte.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "link/com_port.h"
+#include "link/scripted_peer.h"
+#include "tests/common/kit_script.h"
+#include "tests/common/test_names.h"
+#include "tests/transfer/transfer_script.h"
+#include "transfer/hex.h"
+#include "transfer/kitload/kitload.h"
+
+namespace ktx::kitload {
+namespace {
+
+namespace fs = std::filesystem;
+namespace s = ktx::testing::script;
+namespace ts = ktx::testing::transfer_script;
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class KitloadTest : public ::testing::Test {
+protected:
+    KitloadTest() : dir(fs::temp_directory_path() / ("kitload_" + std::to_string(::getpid()))) {
+        fs::create_directories(dir);
+    }
+    ~KitloadTest() override { fs::remove_all(dir); }
+
+    fs::path file(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return dir / name;
+    }
+    // Runs the program with `args` (already quoted where needed).
+    Result kitload(const std::string& args) {
+        const fs::path out = dir / "stdout", err = dir / "stderr";
+        const std::string command = std::string("cd '") + dir.string() + "' && '" + KITLOAD_PATH +
+                                    "' " + args + " >'" + out.string() + "' 2>'" + err.string() +
+                                    "' </dev/null";
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+    }
+
+    fs::path dir;
+};
+
+// A program of 300 bytes at 0800h and one of 7 bytes at 0020h, in records of
+// 16 bytes.
+std::string programP() {
+    std::vector<uint8_t> a(300), b = {0x74, 0x55, 0x04, 0xF5, 0x90, 0x80, 0xFE};
+    for (size_t i = 0; i < a.size(); ++i) a[i] = uint8_t(i * 7 + 3);
+    std::string text;
+    hex::appendDataRecords(text, 0x0020, b, 16, "\r\n");
+    hex::appendDataRecords(text, 0x0800, a, 16, "\r\n");
+    return text + ":00000001FF\r\n";
+}
+
+TEST_F(KitloadTest, WriteThenReadRoundTripsOnTheVirtualKit) {
+    const std::string p = programP();
+    file("P.hex", p);
+    const Result r = kitload("--port virtual write P.hex read 0000 0FFF Q.hex");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("P.hex: 307 bytes gravados e verificados"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+
+    // srec_cat, a reader of our own, reads Q.hex; its bytes are P's.
+    if (std::system("command -v srec_cat >/dev/null 2>&1") != 0) GTEST_SKIP() << "no srec_cat";
+    const std::string command = "srec_cat '" + (dir / "Q.hex").string() + "' -Intel -o '" +
+                                (dir / "Q.bin").string() + "' -Binary";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string q = slurp(dir / "Q.bin");
+    ASSERT_EQ(q.size(), 0x1000u);
+    const hex::ImageResult want = hex::readImage(p, hex::Rules::Strict);
+    for (size_t a = 0; a < 0x1000; ++a)
+        ASSERT_EQ(uint8_t(q[a]), want.image.memory[a]) << "at " << a;
+}
+
+TEST_F(KitloadTest, MalformedFileExitsOneNamingTheLineAndSendsNothing) {
+    file("P.hex", ":01002000746B\r\n:03002100550490\r\n:00000001FF\r\n");
+    const Result r = kitload("--port virtual write P.hex");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "kitload: P.hex: linha 2: a contagem de bytes (03) não confere com o tamanho da "
+              "linha\n");
+    // Over a scripted kit: the port is not even opened.
+    Parsed parsed = parse({"write", (dir / "P.hex").string()});
+    ASSERT_TRUE(parsed.error.empty());
+    link::ScriptedPeer peer;
+    std::ostringstream out, err;
+    EXPECT_EQ(run(parsed.options, peer, Io{out, err, false, {}, {}, {}}), kFailed);
+    EXPECT_TRUE(peer.events().empty());
+}
+
+TEST_F(KitloadTest, RegsPrintTheStateAsKit51Does) {
+    // MOV A,#55h / INC A / INC A / MOV P1,A / RET at 0100h.
+    const fs::path prog = file("R.hex", ":0701000074550404F5902280\r\n:00000001FF\r\n");
+    const Result r = kitload("--port virtual write R.hex run regs");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string kit51 = std::string("'") + KIT51_PATH + "' --start 0100 '" + prog.string() +
+                              "' >'" + (dir / "kit51.out").string() + "'";
+    ASSERT_EQ(std::system(kit51.c_str()), 0);
+    EXPECT_EQ(r.out, slurp(dir / "kit51.out"));
+    EXPECT_EQ(r.out,
+              "PC=0106 A=57 B=00 PSW=01 SP=07 DPTR=0000 R0=00 R1=00 R2=00 R3=00 R4=00 R5=00 "
+              "R6=00 R7=00\n");
+}
+
+TEST_F(KitloadTest, ReadAsmWritesTheSource) {
+    file("R.hex", ":0701000074550404F5902280\r\n:00000001FF\r\n");
+    const Result r = kitload("--port=virtual write R.hex read 0100 0105 r.asm");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(dir / "r.asm"),
+              "MOV   A,#55                     ; [0100]\r\n"
+              "INC   A                         ; [0102]\r\n"
+              "INC   A                         ; [0103]\r\n"
+              "MOV   90,A                      ; [0104]\r\n");
+}
+
+TEST_F(KitloadTest, ARunThatNeverEndsIsAFailure) {
+    file("L.hex", ":0201000080FE7F\r\n:00000001FF\r\n");  // SJMP $
+    const Result r = kitload("--port virtual --timeout 1 write L.hex run");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("não voltou ao monitor em 1 s"), std::string::npos) << r.err;
+}
+
+TEST_F(KitloadTest, HelpDocumentsTheOperations) {
+    const Result r = kitload("--help");
+    EXPECT_EQ(r.status, 0);
+    for (const char* part : {"write ARQUIVO.hex", "read PRIMEIRO ÚLTIMO ARQUIVO", "run [ENDEREÇO]",
+                             "regs", "--port", "--map COMn=DISPOSITIVO", "Código de saída"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part;
+}
+
+// ---- The command line ----
+
+struct UsageCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::string error;  // part of the message
+};
+
+const UsageCase kUsageCases[] = {
+    {"NoOperation", {"--port", "virtual"}, "nenhuma operação"},
+    {"UnknownOperation", {"frob"}, "operação desconhecida: frob"},
+    {"UnknownOption", {"--frob", "regs"}, "opção desconhecida: --frob"},
+    {"UnknownPort", {"--port", "COM9", "regs"}, "porta desconhecida: COM9"},
+    {"MapWithoutDevice", {"--map", "COM1", "regs"}, "mapeamento inválido"},
+    {"MapOfTheVirtualKit", {"--map", "virtual=/dev/x", "regs"}, "mapeamento inválido"},
+    {"WriteWithoutFile", {"write"}, "write pede um arquivo"},
+    {"ReadWithoutFile", {"read", "0", "FF"}, "read pede"},
+    {"ReadBadAddress", {"read", "0", "10000", "q.hex"}, "endereço inválido"},
+    {"ReadBackwards", {"read", "0200", "0100", "q.hex"}, "passa do último"},
+    {"ReadSourceTooShort", {"read", "0100", "0101", "q.asm"}, "três bytes"},
+    {"ZeroTimeout", {"--timeout", "0", "run"}, "--timeout pede"},
+};
+
+class KitloadUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(KitloadUsage, IsRefused) {
+    const Parsed p = parse(GetParam().args);
+    EXPECT_NE(p.error.find(GetParam().error), std::string::npos) << p.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KitloadUsage, ::testing::ValuesIn(kUsageCases),
+                         ktx::testing::NameBy<UsageCase>{
+                             [](const UsageCase& c) { return c.name; }});
+
+TEST(KitloadParse, ReadsPortsMapsAndOperationsInOrder) {
+    const Parsed p = parse({"--port", "com2", "--map", "com2=/dev/ttyUSB0", "write", "a.hex", "run",
+                            "0x0100", "run", "regs", "read", "10h", "1F", "b.asm"});
+    ASSERT_TRUE(p.error.empty()) << p.error;
+    EXPECT_EQ(p.options.port, "COM2");
+    EXPECT_EQ(p.options.portMap.deviceFor("COM2"), "/dev/ttyUSB0");
+    ASSERT_EQ(p.options.operations.size(), 5u);
+    EXPECT_EQ(p.options.operations[0].kind, Operation::Write);
+    EXPECT_EQ(p.options.operations[1].address, 0x0100);
+    EXPECT_EQ(p.options.operations[2].address, std::nullopt);
+    EXPECT_EQ(p.options.operations[3].kind, Operation::Regs);
+    EXPECT_EQ(p.options.operations[4].first, 0x10);
+    EXPECT_EQ(p.options.operations[4].last, 0x1F);
+    EXPECT_EQ(parse({"--virtual-kit", "regs"}).options.port, link::kVirtualKitPort);
+}
+
+// ---- Over a scripted kit ----
+
+class KitloadPeer : public KitloadTest {
+protected:
+    // The kit's mode byte comes when kitload presses RESET; the rest of the
+    // script follows.
+    KitloadPeer() {
+        peer.hold();
+        peer.unsolicited({'P'});
+    }
+    int runWith(std::vector<std::string> args, bool progress = false) {
+        args.insert(args.begin(), {"--wait", "1"});
+        Parsed parsed = parse(args);
+        EXPECT_TRUE(parsed.error.empty()) << parsed.error;
+        Io io{out, err, progress, [this] { peer.release(); }, {}, {}};
+        return run(parsed.options, peer, io);
+    }
+    link::ScriptedPeer peer;
+    std::ostringstream out, err;
+};
+
+TEST_F(KitloadPeer, WriteInPcModeByteForByte) {
+    const fs::path p = file("p.hex", ":020030000200CC\r\n:00000001FF\r\n");
+    ts::loadCommand(peer);
+    peer.expect({0x0D, 0x02, 0x00, 0x30, 0x02, 0x00});
+    peer.expect({0x0D, 0x00});
+    ts::pcWrite(peer, 0x0030);
+    ts::readRange(peer, 0x0030, 0x0031, {0x02, 0x00});
+    EXPECT_EQ(runWith({"write", p.string()}, true), kDone) << err.str();
+    EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+    EXPECT_TRUE(peer.done());
+    EXPECT_FALSE(peer.isOpen());
+    // On a terminal, the progress of each transfer on one line.
+    EXPECT_NE(err.str().find("\rGravando " + p.string() + ": 2 de 2 bytes\n"), std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("\rVerificando " + p.string() + ": 2 de 2 bytes\n"),
+              std::string::npos);
+}
+
+TEST_F(KitloadPeer, AVerifyThatDiffersFails) {
+    const fs::path p = file("p.hex", ":020030000200CC\r\n:00000001FF\r\n");
+    ts::loadCommand(peer);
+    peer.expect({0x0D, 0x02, 0x00, 0x30, 0x02, 0x00});
+    peer.expect({0x0D, 0x00});
+    ts::pcWrite(peer, 0x0030);
+    ts::readRange(peer, 0x0030, 0x0031, {0x02, 0x99});
+    EXPECT_EQ(runWith({"write", p.string()}), kFailed);
+    EXPECT_NE(err.str().find("o primeiro em 0031 (carregado 00, lido 99)"), std::string::npos)
+        << err.str();
+}
+
+TEST_F(KitloadPeer, KeyboardModeWritesWithoutTheLoadCommand) {
+    const fs::path p = file("p.hex", ":020030000200CC\r\n:00000001FF\r\n");
+    peer = link::ScriptedPeer();
+    peer.hold();
+    peer.unsolicited({'T'});
+    peer.expect({0x0D, 0x02, 0x00, 0x30, 0x02, 0x00});
+    peer.expect({0x0D, 0x00});
+    EXPECT_EQ(runWith({"write", p.string(), "regs"}), kFailed);
+    EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+    EXPECT_TRUE(peer.done());
+    EXPECT_NE(err.str().find("regs pede o KTX-5170 no modo PC"), std::string::npos) << err.str();
+}
+
+TEST_F(KitloadPeer, ALostLinkFails) {
+    peer.expect(0x0E).reply('y');
+    s::word(peer, 0x0000);  // then the kit falls silent
+    EXPECT_EQ(runWith({"read", "0", "F", (dir / "q.hex").string()}), kFailed);
+    EXPECT_NE(err.str().find("Erro de Comunicação!"), std::string::npos) << err.str();
+    EXPECT_FALSE(fs::exists(dir / "q.hex"));
+}
+
+}  // namespace
+}  // namespace ktx::kitload

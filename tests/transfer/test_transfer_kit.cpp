@@ -1,0 +1,152 @@
+// A load, its verify and the saves through the real main window on the
+// virtual kit: what the kit holds, what the views show, what the files say.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+
+#include "app/captions.h"
+#include "app/connection.h"
+#include "app/router.h"
+#include "controls/vcl_label.h"
+#include "isa51/decoder/decoder.h"
+#include "isa51/isa51.h"
+#include "tests/transfer/typed_pc_write.h"
+#include "tests/views/views_fixture.h"
+#include "transfer/hex.h"
+#include "transfer/ui/save_prog.h"
+
+namespace ktx::views::testing {
+namespace {
+
+namespace c = app::captions;
+
+// A program of real instructions at 0100h: a loop that counts on P1, with
+// instructions of every length.
+const std::vector<uint8_t> kProgram = {
+    0x75, 0x90, 0x00,  // 0100 MOV   P1,#00
+    0x78, 0x10,        // 0103 MOV   R0,#10
+    0x05, 0x90,        // 0105 INC   P1
+    0xD8, 0xFC,        // 0107 DJNZ  R0,0105
+    0xE4,              // 0109 CLR   A
+    0x12, 0x01, 0x20,  // 010A LCALL 0120
+    0x80, 0xF1,        // 010D SJMP  0100
+    0x00,              // 010F NOP
+};
+
+class TransferOnTheKit : public KitWindowTest {
+protected:
+    TransferOnTheKit() {
+        ktx::testing::wireTypedPcWrite(*window);
+        connectKit();
+        EXPECT_TRUE(window->connection().Conect_KTX_5170());
+        platform.clearRecord();
+    }
+    QString writeFile(const QString& name, const std::string& text) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.data(), qint64(text.size()));
+        return path;
+    }
+    static std::string readFile(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    }
+    void load(const QString& path) {
+        platform.answerOpenFile(path);
+        window->router().route(c::kCarregar.toString(), nullptr);
+    }
+    void save(uint16_t first, uint16_t last, const QString& path, int filter) {
+        platform.answerModal([first, last](QDialog& d) {
+            auto& dialog = dynamic_cast<transfer::TSaveProg&>(d);
+            dialog.Ender_INI->setText(hex4(first));
+            dialog.Ender_FIM->setText(hex4(last));
+            dialog.Button1->click();
+            return dialog.result();
+        });
+        platform.answerSaveFile(app::SaveChoice{path, filter});
+        window->router().route(c::kSalvar.toString(), nullptr);
+    }
+    QString status() {
+        auto* label = window->StatusBar1->findChild<QLabel*>(QStringLiteral("TransferStatus"));
+        return label ? label->text() : QString();
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(TransferOnTheKit, LoadVerifiesAndShowsTheProgramAtItsStart) {
+    load(writeFile("p.hex", ktx::hex::writeRecords(0x0100, kProgram, 16)));
+    EXPECT_TRUE(platform.messages().isEmpty()) << platform.messages().join("|").toStdString();
+    for (size_t i = 0; i < kProgram.size(); ++i) ASSERT_EQ(kit.memory()[0x0100 + i], kProgram[i]);
+    EXPECT_EQ(status(), QStringLiteral("Carregado e verificado: p.hex (16 bytes)"));
+    EXPECT_EQ(regs().E_PC->text(), QStringLiteral("0100"));
+    EXPECT_EQ(kit.cpu().pc(), 0x0100);
+    EXPECT_EQ(addressLabels().front(), QStringLiteral("0100"));
+    EXPECT_EQ(addressLabels()[1], QStringLiteral("0103"));
+    EXPECT_FALSE(state().Kit_Busy);
+    EXPECT_TRUE(linkUp());
+}
+
+TEST_F(TransferOnTheKit, SavedHexLoadsBackUnchanged) {
+    load(writeFile("p.hex", ktx::hex::writeRecords(0x0100, kProgram, 16)));
+    const QString saved = dir.filePath("q");
+    save(0x0100, 0x010F, saved, 1);
+    EXPECT_EQ(status(), QStringLiteral("Salvo! %1.HEX").arg(saved));
+    const std::string text = readFile(saved + ".HEX");
+    EXPECT_EQ(text, ktx::hex::writeProgram(0x0100, kProgram));
+
+    for (size_t i = 0; i < kProgram.size(); ++i) kit.memory()[0x0100 + i] = 0;
+    load(saved + ".HEX");
+    EXPECT_TRUE(platform.messages().isEmpty()) << platform.messages().join("|").toStdString();
+    for (size_t i = 0; i < kProgram.size(); ++i) ASSERT_EQ(kit.memory()[0x0100 + i], kProgram[i]);
+    EXPECT_EQ(status(), QStringLiteral("Carregado e verificado: q.HEX (16 bytes)"));
+}
+
+TEST_F(TransferOnTheKit, SavedSourceHasOneDecoderLinePerInstruction) {
+    poke(0x0100, {0x75, 0x90, 0x00, 0x78, 0x10, 0x05, 0x90, 0xD8, 0xFC, 0xE4, 0x12, 0x01, 0x20,
+                  0x80, 0xF1, 0x00});
+    const QString path = dir.filePath("p.asm");
+    save(0x0100, 0x010F, path, 1);
+    std::string expected;
+    for (uint16_t a = 0x0100; a <= 0x010F;) {
+        decoder::InstructionRecord r;
+        r.address = a;
+        r.length = isa::instruction(kit.memory()[a]).length;
+        for (int k = 0; k < r.length; ++k) r.bytes[size_t(k)] = kit.memory()[uint16_t(a + k)];
+        expected += decoder::sourceLine(r);
+        a = uint16_t(a + r.length);
+    }
+    EXPECT_EQ(readFile(path), expected);
+    EXPECT_EQ(readFile(path).substr(0, 42), "MOV   90,#00                    ; [0100]\r\n");
+    EXPECT_NE(readFile(path).find("DJNZ  R0,0105                   ; [0107]\r\n"),
+              std::string::npos);
+    EXPECT_NE(readFile(path).find("LCALL 0120                      ; [010A]\r\n"),
+              std::string::npos);
+}
+
+TEST_F(TransferOnTheKit, AMalformedLineLeavesWhatCameBeforeAndTheLinkUp) {
+    load(writeFile("bad.hex", ":02010000E4F5A6\r\n:02010200FF\r\n:00000001FF\r\n"));
+    EXPECT_EQ(platform.messages(),
+              QStringList{QString::fromUtf8(
+                  "Linha 2: registro mais curto que o número de bytes indicado")});
+    EXPECT_EQ(kit.memory()[0x0100], 0xE4);
+    EXPECT_EQ(kit.memory()[0x0101], 0xF5);
+    EXPECT_EQ(kit.memory()[0x0102], 0x00);
+    EXPECT_TRUE(window->ComPort1.isOpen());
+    EXPECT_FALSE(state().Kit_Busy);
+    // The kit takes commands again: the next load goes through.
+    platform.clearRecord();
+    load(writeFile("good.hex", ":0101020022DA\r\n:00000001FF\r\n"));
+    EXPECT_TRUE(platform.messages().isEmpty());
+    EXPECT_EQ(kit.memory()[0x0102], 0x22);
+}
+
+}  // namespace
+}  // namespace ktx::views::testing

@@ -1,0 +1,73 @@
+// The main window for the program transfer's tests: a scripted kit
+// connected in PC mode (or switched to keyboard mode), the typed program
+// counter write wired in, a folder for the files, and the two commands.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <string>
+
+#include "app/captions.h"
+#include "app/menus.h"
+#include "app/router.h"
+#include "app/tela_inicial.h"
+#include "app/test_platform.h"
+#include "tests/common/window_world.h"
+#include "tests/transfer/typed_pc_write.h"
+
+namespace ktx::testing {
+
+class TransferWindowTest : public ::testing::Test {
+protected:
+    TransferWindowTest() : world(true, {}) { wireTypedPcWrite(window()); }
+
+    app::TTela_Inicial& window() { return world.window(); }
+    link::ScriptedPeer& peer() { return world.peer(); }
+    app::TestPlatform& platform() { return world.platform; }
+
+    // As after a connect that the kit answered with 'T'.
+    void keyboardMode() {
+        window().showPanels(false);
+        window().menus().Main_MainMenu();
+        window().menus().enableLoadAndSave();
+        window().setCaption(app::captions::kTelaModoTeclado.toString());
+        window().state().Link_State = link::kLinkKeyboard;
+    }
+    // A file of the test's folder with `text` in it.
+    QString writeFile(const QString& name, const std::string& text) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.data(), qint64(text.size()));
+        return path;
+    }
+    // The whole content of a file ("" when it is not there).
+    static std::string readFile(const QString& path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return f.readAll().toStdString();
+    }
+    // "Carre&gar..." and "Sal&var..." as chosen from the menu.
+    void clickLoad() { window().router().route(app::captions::kCarregar.toString(), nullptr); }
+    void clickSave() { window().router().route(app::captions::kSalvar.toString(), nullptr); }
+    // The status bar's text.
+    QString status() {
+        auto* label = window().StatusBar1->findChild<QLabel*>(QStringLiteral("TransferStatus"));
+        return label ? label->text() : QString();
+    }
+    // The kit played its whole script and saw nothing it did not expect.
+    void expectScriptPlayed() {
+        EXPECT_TRUE(peer().errors().empty()) << peer().errors().front();
+        EXPECT_TRUE(peer().done()) << "the exchange stopped before the kit's script ended";
+    }
+
+    QTemporaryDir dir;
+    WindowWorld world;
+};
+
+}  // namespace ktx::testing
