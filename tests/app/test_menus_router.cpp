@@ -122,9 +122,11 @@ void expectLayout(const Menus& m, const std::vector<Top>& layout) {
             const Item& want = top.items[j];
             ASSERT_NE(a, nullptr) << j;
             EXPECT_EQ(a, shown[qsizetype(j)]) << j;
-            EXPECT_EQ(a->text(), qs(want.caption)) << j;
+            const bool separator = qs(want.caption) == QStringLiteral("-");
+            // The table says "-"; the separator itself has no text to draw.
+            EXPECT_EQ(a->text(), separator ? QString() : qs(want.caption)) << j;
             EXPECT_EQ(m.Menu_Caption[i][j], qs(want.caption)) << j;
-            EXPECT_EQ(a->isSeparator(), qs(want.caption) == QStringLiteral("-")) << j;
+            EXPECT_EQ(a->isSeparator(), separator) << j;
             EXPECT_EQ(a->shortcut().toString(QKeySequence::PortableText),
                       QString::fromLatin1(want.shortcut))
                 << j;
@@ -267,6 +269,7 @@ namespace {
 struct Calls {
     std::vector<std::string> names;
     std::vector<QAction*> senders;
+    std::vector<bool> checked;  // the check mark of connectKit's item as it saw it
 };
 
 class FakeShell : public ShellCommands {
@@ -287,6 +290,7 @@ public:
     void connectKit(QAction* item) override {
         c_.names.push_back("connectKit");
         c_.senders.push_back(item);
+        c_.checked.push_back(item && item->isChecked());
     }
     void disconnectKit() override { c_.names.push_back("disconnectKit"); }
 
@@ -501,6 +505,24 @@ TEST_F(RouterTest, CommandsReceiveTheClickedItem) {
     ASSERT_EQ(calls.names, (std::vector<std::string>{"connectKit", "showGoTo"}));
     EXPECT_EQ(calls.senders[0], m.Menu_Item[2][0].data());
     EXPECT_EQ(calls.senders[1], m.Menu_GoTo_Item[2].data());
+}
+
+// A click does not flip the connected marker: every click on the checked
+// "&Conectar" reaches the command with the check mark the user saw, and a
+// click on the unchecked one with none.
+TEST_F(RouterTest, ConnectedMarkerIsNoSwitch) {
+    Menus& m = window->menus();
+    m.setMainHandler([this](QAction* a) { router.Main_MainMenuClick(a); });
+    m.Conect_MainMenu();
+    m.setConnectedMarker();
+    for (int i = 0; i < 3; ++i) m.Menu_Item[2][0]->trigger();
+    EXPECT_EQ(calls.checked, (std::vector<bool>{true, true, true}));
+    EXPECT_TRUE(m.hasConnectedMarker());
+
+    m.Main_MainMenu();
+    m.Menu_Item[1][0]->trigger();
+    EXPECT_FALSE(calls.checked.back());
+    EXPECT_FALSE(m.Menu_Item[1][0]->isChecked());
 }
 
 // The menus of a real window reach its router and commands.
