@@ -26,6 +26,7 @@
 #include "views/ram_views.h"
 #include "views/register_panel.h"
 #include "views/state_reader.h"
+#include "views/state_writer.h"
 
 namespace ktx::app {
 
@@ -146,6 +147,10 @@ void TTela_Inicial::createPanels() {
         std::make_unique<views::ProgramView>(*P_MP, deps, *registerPanel_, execution_->breakPoints);
     stateReader_ =
         std::make_unique<views::StateReader>(deps, *programView_, *registerPanel_, *ramViews_);
+    stateWriter_ =
+        std::make_unique<views::StateWriter>(deps, *programView_, *registerPanel_, *ramViews_);
+    registerPanel_->writer = stateWriter_.get();
+    ramViews_->writer = stateWriter_.get();
 
     connect(programView_.get(), &views::ProgramView::breakPointRequested, this,
             [this](uint16_t address) { execution_->Set_BreakPoint(address); });
