@@ -1,5 +1,6 @@
 #include "app/tela_inicial.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QLabel>
@@ -183,6 +184,10 @@ std::array<VclPanel*, TTela_Inicial::kViewPanels> TTela_Inicial::viewPanels() co
 
 void TTela_Inicial::showPanels(bool visible) {
     for (VclPanel* p : viewPanels()) p->setVisible(visible);
+    // A field of a hidden panel must not keep the focus: it would go on
+    // taking the keys, and the menu's shortcuts (Ctrl+C) with them.
+    QWidget* focused = QApplication::focusWidget();
+    if (!visible && focused && isAncestorOf(focused) && !focused->isVisible()) setFocus();
 }
 
 void TTela_Inicial::setCaption(const QString& caption) {

@@ -1,6 +1,7 @@
 // The three menu layouts, their rebuilding, and the command router.
 #include <QMenu>
 #include <QPointer>
+#include <QTest>
 
 #include "app/connection.h"
 #include "app/editor_commands.h"
@@ -9,6 +10,8 @@
 #include "app/router.h"
 #include "app/shell_commands.h"
 #include "app/transfer_commands.h"
+#include "controls/edit_word_vn.h"
+#include "views/ram_views.h"
 #include "tests/app/shell_fixture.h"
 
 using namespace ktx::app;
@@ -259,6 +262,32 @@ TEST_F(MenuLayouts, EditorItemsGoToTheEditorRouter) {
     m.Menu_Item[1][0]->trigger();  // "&Conectar" of the disconnected menu
     EXPECT_EQ(editorClicks, std::vector<QString>{QStringLiteral("&Conectar")});
     EXPECT_EQ(mainClicks, std::vector<QString>{QStringLiteral("&Conectar")});
+}
+
+// Ctrl+C connects again right after a disconnect: the shortcut of the new
+// menu acts at once, and no field of the panels just hidden keeps the focus
+// (a hidden line edit would take Ctrl+C as its copy key).
+TEST_F(MenuLayouts, ShortcutsActRightAfterARebuild) {
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    Menus& m = window->menus();
+    m.Conect_MainMenu();
+    m.setConnectedMarker();
+    window->showPanels(true);
+    window->ramViews().Edt_MRE[8][7]->setFocus();
+    flushDeferredDeletes();
+
+    window->connection().Desconect_KTX_5170();
+    QCoreApplication::processEvents();  // as the event loop does before the next key
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(!focused || focused->isVisible()) << "a hidden field keeps the focus";
+    QTest::keyClick(window.get(), Qt::Key_C, Qt::ControlModifier);
+    bool waited = false;
+    for (const auto& r : platform.requests())
+        waited = waited || (r.kind == TestPlatform::Kind::Modal &&
+                            r.caption == QStringLiteral("Conectando..."));
+    EXPECT_TRUE(waited) << "Ctrl+C did not reach \"&Conectar\"";
 }
 
 // ---- The router ----
