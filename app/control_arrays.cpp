@@ -99,6 +99,7 @@ void createControlArrays(views::ProgramView& program, views::RegisterPanel& regi
                          [&program, l] { program.OnClick_AddrMP(l); });
         program.Lbl_AddrMP[size_t(i)] = l;
     }
+    program.placeAddressLabels();
 
     // Lbl_AddrMRE: the external view's row addresses.
     for (int i = 0; i < views::RamViews::kExtRows; ++i) {
