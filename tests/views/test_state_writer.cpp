@@ -121,9 +121,10 @@ std::function<void(link::ScriptedPeer&)> regWrite(
     };
 }
 
-// A register field typed at its first digit, the kit reporting `reply`.
+// A register field typed at its first digit, the kit reporting `reply`;
+// `more` checks what else the write shows.
 WriteCase registerField(const char* name, controls::TEditByteVN* RegisterPanel::*field,
-                        uint8_t code) {
+                        uint8_t code, std::function<void(RegisterPanel&)> more = {}) {
     return WriteCase{name,
                      [field](WritePeer& w) {
                          auto& t = static_cast<WriteExchanges&>(w);
@@ -132,9 +133,10 @@ WriteCase registerField(const char* name, controls::TEditByteVN* RegisterPanel::
                          typeInto(f, 0, "3");                // "32"
                      },
                      regWrite(code, 0x32, 0x33),
-                     [field](WritePeer& w) {
+                     [field, more](WritePeer& w) {
                          auto& t = static_cast<WriteExchanges&>(w);
                          EXPECT_EQ((t.registers().*field)->text(), QStringLiteral("33"));
+                         if (more) more(t.registers());
                      }};
 }
 
@@ -180,7 +182,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         registerField("Accumulator", &RegisterPanel::E_Acum, 0xE0),
         registerField("B", &RegisterPanel::E_B, 0xF0),
-        registerField("StackPointer", &RegisterPanel::E_SP, 0x81),
+        // The stack view follows the SP the kit reports (33h: from 31h).
+        registerField("StackPointer", &RegisterPanel::E_SP, 0x81,
+                      [](RegisterPanel& r) {
+                          EXPECT_EQ(r.SB_SP->value(), 0x31);
+                          EXPECT_EQ(r.E_ApSP->x(), 16 + 27 * 2);
+                      }),
         registerField("SerialControl", &RegisterPanel::E_SCON, 0x98),
         registerField("Timer0High", &RegisterPanel::E_T0H, 0x8C),
         registerField("Timer0Low", &RegisterPanel::E_T0L, 0x8A),
@@ -381,6 +388,36 @@ TEST_F(WriteKit, WritesReadBackInTheRegisterImage) {
     for (int k = 7; k >= 0; --k) psw += regs().Lbl_Bin[RegisterPanel::kRowPSW][size_t(k)]->text();
     EXPECT_EQ(psw, QStringLiteral("10000000"));  // CY; 55h has even parity
     EXPECT_EQ(regs().E_PC->text(), QStringLiteral("0100"));
+}
+
+// The arrow keys scroll the windows at their edges and fetch the rows; at
+// the ends of the memories they consume the key and move nothing.
+TEST_F(WriteKit, ArrowKeysScrollAtTheEdges) {
+    connectByMenu();
+    kit.memory()[0x0048] = 0x48;
+    // Right at the end of the external view's last cell: rows from 0008h,
+    // the focus on the cell of 0048h.
+    typeInto(ram().Edt_MRE[8][7], 1, ">");
+    EXPECT_EQ(ram().Lbl_AddrMRE[0]->text(), QStringLiteral("0008"));
+    EXPECT_EQ(QApplication::focusWidget(), ram().Edt_MRE[8][0]);
+    EXPECT_EQ(ram().Edt_MRE[8][0]->text(), QStringLiteral("48"));
+    // Up in the first row goes back; Left at the first cell of row 0 too.
+    typeInto(ram().Edt_MRE[0][3], 0, "{");
+    EXPECT_EQ(ram().Lbl_AddrMRE[0]->text(), QStringLiteral("0000"));
+    EXPECT_EQ(QApplication::focusWidget(), ram().Edt_MRE[0][3]);
+    typeInto(ram().Edt_MRE[0][0], 0, "<");
+    EXPECT_EQ(ram().Lbl_AddrMRE[0]->text(), QStringLiteral("0000"));
+    EXPECT_EQ(QApplication::focusWidget(), ram().Edt_MRE[0][0]);
+
+    // The internal view at its last row (50h to 7Fh): Down and Right at 7Fh
+    // stay there.
+    ram().SB_MRI->setValue(RamViews::kIntLastRow);
+    ASSERT_EQ(ram().Lbl_AddrMRI[5]->text(), QStringLiteral("78"));
+    typeInto(ram().Edt_MRI[5][7], 1, "}>");
+    EXPECT_EQ(ram().Lbl_AddrMRI[5]->text(), QStringLiteral("78"));
+    EXPECT_EQ(QApplication::focusWidget(), ram().Edt_MRI[5][7]);
+    EXPECT_EQ(ram().Edt_MRI[5][7]->toolTip(), QStringLiteral("End = 7F"));
+    EXPECT_TRUE(linkUp());
 }
 
 }  // namespace
