@@ -133,20 +133,25 @@ void HexEntry::WordEditKeyPress(QLineEdit& field, QChar& key) {
 
 void HexEntry::DWordEditKeyPress(QLineEdit& field, QChar& key,
                                  const std::function<void()>& change) {
+    OverwriteKeyPress(field, key, 4, change);
+}
+
+void HexEntry::OverwriteKeyPress(QLineEdit& field, QChar& key, int width,
+                                 const std::function<void()>& change) {
     m_.User_Typed = false;
     if (key == kEscape) {
         restore(field);
         key = QChar();
         return;
     }
-    rememberFull(field, 4);
+    rememberFull(field, width);
     if (!accepted(key)) {
         key = QChar();
         return;
     }
     if (key == kEnter) {
-        completeOrRestore(field, 4);
-        field.setCursorPosition(4);
+        completeOrRestore(field, width);
+        field.setCursorPosition(width);
         m_.User_Typed = true;
         if (change) change();
         return;
@@ -172,7 +177,11 @@ void HexEntry::WordEditExit(QLineEdit& field) {
 }
 
 void HexEntry::DWordEditExit(QLineEdit& field) {
-    completeOrRestore(field, 4);
+    CompleteOnExit(field, 4);
+}
+
+void HexEntry::CompleteOnExit(QLineEdit& field, int width) {
+    completeOrRestore(field, width);
     field.setCursorPosition(1);
 }
 
@@ -180,6 +189,12 @@ void HexEntry::DWordEditExit(QLineEdit& field) {
 
 void HexEntry::attach(controls::VclEdit& field, int width, std::function<void()> change,
                       std::function<void()> afterComplete) const {
+    attach(field, width, width <= 2 ? Overwrite::TwoDigit : Overwrite::FourDigit,
+           std::move(change), std::move(afterComplete));
+}
+
+void HexEntry::attach(controls::VclEdit& field, int width, Overwrite style,
+                      std::function<void()> change, std::function<void()> afterComplete) const {
     field.setUpperCase(true);
     if (field.maxLength() != width) {
         // QLineEdit sets its text again, which moves the caret to the end.
@@ -194,20 +209,21 @@ void HexEntry::attach(controls::VclEdit& field, int width, std::function<void()>
         if (!field.editingFromKeyboard()) self.m_.User_Typed = true;
     });
     field.onEnter = [self, &field]() mutable { self.EditEnter(field); };
-    const bool word = width <= 2;
-    field.onKeyPress = [self, &field, word, change, afterComplete](QChar& key) mutable {
+    // The width is read at each key: a dialog may change it with its memory.
+    const bool twoDigit = style == Overwrite::TwoDigit;
+    field.onKeyPress = [self, &field, twoDigit, change, afterComplete](QChar& key) mutable {
         const bool enter = key == kEnter;
-        if (word)
+        if (twoDigit)
             self.WordEditKeyPress(field, key);
         else
-            self.DWordEditKeyPress(field, key, change);
+            self.OverwriteKeyPress(field, key, field.maxLength(), change);
         if (enter && afterComplete) afterComplete();
     };
-    field.onExit = [self, &field, word, afterComplete]() mutable {
-        if (word)
+    field.onExit = [self, &field, twoDigit, afterComplete]() mutable {
+        if (twoDigit)
             self.WordEditExit(field);
         else
-            self.DWordEditExit(field);
+            self.CompleteOnExit(field, field.maxLength());
         if (afterComplete) afterComplete();
     };
 }

@@ -68,14 +68,27 @@ public:
     // A four-digit field lost the focus: completed (or restored), caret at 1.
     void DWordEditExit(QLineEdit& field);
 
+    // The four-digit fields' handlers for a field `width` digits wide: the
+    // dialogs' address fields overwrite this way at two digits as well.
+    void OverwriteKeyPress(QLineEdit& field, QChar& key, int width,
+                           const std::function<void()>& change = {});
+    void CompleteOnExit(QLineEdit& field, int width);
+
     // ---- Wiring ----
     // Gives a field the discipline: upper-case input, `width` characters at
-    // most, keyboard-only edits, and the enter, key-press and exit handlers
-    // of its width. `change` is a four-digit field's change handler, run
-    // after Enter; `afterComplete` runs after Enter and after leaving (a
-    // field that must go back to the kit's value does it there).
+    // most, keyboard-only edits (only hexadecimal digits, by typing or
+    // pasting), and the enter, key-press and exit handlers of its style
+    // (two-digit for a width of 2, else four-digit). `change` is a
+    // four-digit field's change handler, run after Enter; `afterComplete`
+    // runs after Enter and after leaving (a field that must go back to the
+    // kit's value does it there).
     void attach(controls::VclEdit& field, int width, std::function<void()> change = {},
                 std::function<void()> afterComplete = {}) const;
+    // The same with the overwrite style chosen; a four-digit-style field
+    // takes its width from its maximum length at each key, so that a
+    // dialog may change it.
+    void attach(controls::VclEdit& field, int width, Overwrite style,
+                std::function<void()> change = {}, std::function<void()> afterComplete = {}) const;
 
     // ---- Texts ----
     // True for a non-empty text of hexadecimal digits only.

@@ -231,6 +231,40 @@ TEST_F(EntryWindow, PastedTextIsRefusedUnlessItIsANumber) {
     EXPECT_EQ(b->text(), QStringLiteral("EA"));
 }
 
+// A dialog's field follows the same discipline with a remembered text of
+// its own, overwriting the four-digit way also at two digits, its width
+// changing with the memory it asks about.
+TEST_F(EntryWindow, DialogFieldsKeepTheirOwnMemory) {
+    std::string remembered;
+    bool typed = false;
+    int caret = 0;
+    const HexEntry dialog(HexEntry::Memory{remembered, typed, caret});
+    controls::TEditWordVN address;
+    dialog.attach(address, 4, HexEntry::Overwrite::FourDigit);
+    address.setText(QStringLiteral("1234"));
+    address.setCursorPosition(1);
+    auto type = [&address](char c) {
+        ktx::testing::pressKey(int(QChar::fromLatin1(c).toUpper().unicode()),
+                               QString(QChar::fromLatin1(c)), Qt::NoModifier, &address);
+    };
+    type('9');
+    EXPECT_EQ(address.text(), QStringLiteral("1934"));
+    EXPECT_EQ(remembered, "1234");
+    EXPECT_TRUE(typed);
+
+    // The internal memory chosen: two digits, still overwritten in place.
+    address.setMaxLength(2);
+    address.setText(QStringLiteral("12"));
+    address.setCursorPosition(0);
+    type('5');
+    EXPECT_EQ(address.text(), QStringLiteral("52"));
+    EXPECT_EQ(remembered, "12");
+    type('\x1b');
+    EXPECT_EQ(address.text(), QStringLiteral("12"));
+    // The main window's remembered text is not the dialog's.
+    EXPECT_NE(state().Entry_Text, remembered);
+}
+
 // The arrow keys move between the cells and scroll the window at its
 // edges; the key is consumed even where nothing can move.
 TEST_F(EntryWindow, ArrowKeysMoveBetweenCells) {
