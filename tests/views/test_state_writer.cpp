@@ -390,6 +390,21 @@ TEST_F(WriteKit, WritesReadBackInTheRegisterImage) {
     EXPECT_EQ(regs().E_PC->text(), QStringLiteral("0100"));
 }
 
+// A fetch of the whole state shows the internal rows from 00h whatever the
+// scroll bar said: the bar follows, and a typed cell goes to the address
+// its row shows.
+TEST_F(WriteKit, CellWritesGoWhereTheRowsSayAfterAFreshFetch) {
+    connectByMenu();
+    ram().SB_MRI->setValue(5);
+    ASSERT_EQ(ram().Lbl_AddrMRI[0]->text(), QStringLiteral("28"));
+    ASSERT_EQ(reader().Get_Data_KTX_5170(), link::Outcome::Ok);  // as a reconnect does
+    EXPECT_EQ(ram().Lbl_AddrMRI[0]->text(), QStringLiteral("00"));
+    EXPECT_EQ(ram().SB_MRI->value(), 0);
+    typeInto(ram().Edt_MRI[0][2], 0, "6");
+    EXPECT_EQ(kit.cpu().readIndirect(0x02), 0x60);
+    EXPECT_EQ(kit.cpu().readIndirect(0x2A), 0x00);
+}
+
 // The arrow keys scroll the windows at their edges and fetch the rows; at
 // the ends of the memories they consume the key and move nothing.
 TEST_F(WriteKit, ArrowKeysScrollAtTheEdges) {
