@@ -110,8 +110,9 @@ private:
     // the caret after its first digit.
     template <typename Grid>
     static void nextCellAfterTyping(const Grid& grid, controls::VclEdit& cell, int index);
-    // The arrow keys of a view with `rows` rows whose scroll bar ends at
-    // `top`: moves between cells and scrolls at the edges.
+    // The arrow keys in `cell` (index `index` of `grid`) of a view whose
+    // scroll bar ends at `top`: moves between cells and scrolls at the
+    // edges; `key` is set to 0 when consumed.
     template <typename Grid>
     static void arrowKey(const Grid& grid, QScrollBar& bar, int top, controls::VclEdit& cell,
                          int index, int& key);
