@@ -54,7 +54,8 @@ void HelpWindow::showTopic(int index) {
 
 void HelpWindow::showCentredOn(const QWidget* over) {
     if (!placed_) {
-        QScreen* screen = over && over->screen() ? over->screen() : QGuiApplication::primaryScreen();
+        QScreen* screen =
+            over && over->screen() ? over->screen() : QGuiApplication::primaryScreen();
         if (screen) {
             const QRect area = screen->availableGeometry();
             move(area.center() - QPoint(width() / 2, height() / 2));

@@ -7,8 +7,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 

@@ -26,13 +26,13 @@ SidePlacement placeBeside(const QRect& main, const QSize& side, const QRect& ava
 
     QPoint m = main.topLeft();
     if (centrePair && wideEnough) {
-        m = QPoint(left + (available.width() - pairWidth) / 2,
-                   clampInto(top + (available.height() - main.height()) / 2, main.height(), top,
-                             bottom));
+        m = QPoint(
+            left + (available.width() - pairWidth) / 2,
+            clampInto(top + (available.height() - main.height()) / 2, main.height(), top, bottom));
     } else if (centrePair && tallEnough) {
-        m = QPoint(clampInto(left + (available.width() - main.width()) / 2, main.width(), left,
-                             right),
-                   top + (available.height() - pairHeight) / 2);
+        m = QPoint(
+            clampInto(left + (available.width() - main.width()) / 2, main.width(), left, right),
+            top + (available.height() - pairHeight) / 2);
     }
     auto onTheRight = [&] {
         return SidePlacement{m, QPoint(m.x() + main.width() + kSideGap,

@@ -189,8 +189,8 @@ void HexEntry::CompleteOnExit(QLineEdit& field, int width) {
 
 void HexEntry::attach(controls::VclEdit& field, int width, std::function<void()> change,
                       std::function<void()> afterComplete) const {
-    attach(field, width, width <= 2 ? Overwrite::TwoDigit : Overwrite::FourDigit,
-           std::move(change), std::move(afterComplete));
+    attach(field, width, width <= 2 ? Overwrite::TwoDigit : Overwrite::FourDigit, std::move(change),
+           std::move(afterComplete));
 }
 
 void HexEntry::attach(controls::VclEdit& field, int width, Overwrite style,

@@ -60,8 +60,7 @@ public:
     // A character typed into a four-digit field; Enter completes the text
     // and then runs `change` (the field's change handler, if it has one) as
     // if the text had changed.
-    void DWordEditKeyPress(QLineEdit& field, QChar& key,
-                           const std::function<void()>& change = {});
+    void DWordEditKeyPress(QLineEdit& field, QChar& key, const std::function<void()>& change = {});
     // A two-digit field lost the focus: completed (or restored when empty),
     // caret at 1, User_Typed cleared.
     void WordEditExit(QLineEdit& field);

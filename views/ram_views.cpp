@@ -194,8 +194,7 @@ void RamViews::WordEditChangeMRE(controls::TEditWordVN* sender) {
             HexEntry::isHex(text)) {
             const uint8_t mark = text[0] != entry[0] ? link::Mark_High : link::Mark_Low;
             const int saved = sender->cursorPosition();
-            const link::Outcome got =
-                writer->writeExtCell(*sender, mark, uint8_t(hexOrZero(text)));
+            const link::Outcome got = writer->writeExtCell(*sender, mark, uint8_t(hexOrZero(text)));
             if (got == link::Outcome::LinkLost) return;  // torn down
             // A program window fetched on the way took the focus.
             if (sender->isVisible() && sender->isEnabled()) sender->setFocus();
@@ -265,13 +264,11 @@ void RamViews::arrowKey(const Grid& grid, QScrollBar& bar, int top, controls::Vc
     key = 0;
 }
 
-void RamViews::WordEditKeyDownMRE(controls::TEditWordVN* sender, int& key,
-                                  Qt::KeyboardModifiers) {
+void RamViews::WordEditKeyDownMRE(controls::TEditWordVN* sender, int& key, Qt::KeyboardModifiers) {
     if (sender) arrowKey(Edt_MRE, *SB_MRE, kExtLastRow, *sender, sender->EndWord, key);
 }
 
-void RamViews::ByteEditKeyDownMRI(controls::TEditByteVN* sender, int& key,
-                                  Qt::KeyboardModifiers) {
+void RamViews::ByteEditKeyDownMRI(controls::TEditByteVN* sender, int& key, Qt::KeyboardModifiers) {
     if (sender) arrowKey(Edt_MRI, *SB_MRI, kIntLastRow, *sender, sender->EndByte, key);
 }
 

@@ -80,8 +80,7 @@ bool StateWriter::Edt_RegEsp(controls::TEditByteVN& field, bool* replied) {
         }
     };
     uint8_t stored = 0;
-    const link::Outcome got =
-        deps_.kit.writeRegEsp(code, value, sink, &stored, uint16_t(typed));
+    const link::Outcome got = deps_.kit.writeRegEsp(code, value, sink, &stored, uint16_t(typed));
     if (got == link::Outcome::LinkLost) return false;  // torn down
     // Past this point the link is up: a close not answered by 'n' must not
     // leave the views blocked.

@@ -11,8 +11,8 @@
 #include "app/shell_commands.h"
 #include "app/transfer_commands.h"
 #include "controls/edit_word_vn.h"
-#include "views/ram_views.h"
 #include "tests/app/shell_fixture.h"
+#include "views/ram_views.h"
 
 using namespace ktx::app;
 using namespace ktx::app::testing;

@@ -49,29 +49,25 @@ INSTANTIATE_TEST_SUITE_P(
     , SidePlacement,
     ::testing::Values(
         // 1280 x 1024: the two side by side, centred together.
-        PlacementCase{"StartUpSideBySide", {0, 0, 1280, 1024}, {238, 262}, true, {109, 262},
-                      {920, 262}},
+        PlacementCase{
+            "StartUpSideBySide", {0, 0, 1280, 1024}, {238, 262}, true, {109, 262}, {920, 262}},
         // Room on the right where the main window stands: it stays.
-        PlacementCase{"RoomOnTheRight", {0, 0, 1280, 1024}, {10, 40}, false, {10, 40},
-                      {821, 40}},
+        PlacementCase{"RoomOnTheRight", {0, 0, 1280, 1024}, {10, 40}, false, {10, 40}, {821, 40}},
         // No room on the right, room below: below, the main window stays.
-        PlacementCase{"RoomBelow", {0, 0, 1280, 1024}, {400, 100}, false, {400, 100},
-                      {400, 608}},
+        PlacementCase{"RoomBelow", {0, 0, 1280, 1024}, {400, 100}, false, {400, 100}, {400, 608}},
         // Room neither right nor below where it stands: the main window
         // moves left just enough.
-        PlacementCase{"MainMovesLeft", {0, 0, 1280, 1024}, {400, 500}, false, {218, 500},
-                      {1029, 500}},
+        PlacementCase{
+            "MainMovesLeft", {0, 0, 1280, 1024}, {400, 500}, false, {218, 500}, {1029, 500}},
         // 1024 x 768: too narrow for both side by side, tall enough stacked.
-        PlacementCase{"StartUpStacked", {0, 0, 1024, 768}, {110, 134}, true, {110, 30},
-                      {110, 538}},
-        PlacementCase{"MainMovesUp", {0, 0, 1024, 768}, {110, 134}, false, {110, 60},
-                      {110, 568}},
+        PlacementCase{"StartUpStacked", {0, 0, 1024, 768}, {110, 134}, true, {110, 30}, {110, 538}},
+        PlacementCase{"MainMovesUp", {0, 0, 1024, 768}, {110, 134}, false, {110, 60}, {110, 568}},
         // A main window whose top is under a panel of the desktop: the side
         // window stays within the screen's area.
-        PlacementCase{"SideKeptOnScreen", {0, 24, 1280, 1000}, {0, 0}, false, {0, 0},
-                      {811, 24}},
+        PlacementCase{"SideKeptOnScreen", {0, 24, 1280, 1000}, {0, 0}, false, {0, 0}, {811, 24}},
         // 800 x 600: no room for both: the panel keeps the top-right corner.
         PlacementCase{"ScreenTooSmall", {0, 0, 800, 600}, {0, 0}, true, {0, 0}, {549, 0}}),
-    ktx::testing::NameBy<PlacementCase>{[](const PlacementCase& c) { return std::string(c.name); }});
+    ktx::testing::NameBy<PlacementCase>{
+        [](const PlacementCase& c) { return std::string(c.name); }});
 
 }  // namespace

@@ -26,13 +26,27 @@ inline void pressKey(int key, const QString& text = QString(),
 inline void typeKeys(const QString& keys) {
     for (QChar c : keys) {
         switch (c.unicode()) {
-            case '\b': pressKey(Qt::Key_Backspace, QStringLiteral("\b")); break;
-            case '\r': pressKey(Qt::Key_Return, QStringLiteral("\r")); break;
-            case 0x1b: pressKey(Qt::Key_Escape, QStringLiteral("\x1b")); break;
-            case '<': pressKey(Qt::Key_Left); break;
-            case '>': pressKey(Qt::Key_Right); break;
-            case '{': pressKey(Qt::Key_Up); break;
-            case '}': pressKey(Qt::Key_Down); break;
+            case '\b':
+                pressKey(Qt::Key_Backspace, QStringLiteral("\b"));
+                break;
+            case '\r':
+                pressKey(Qt::Key_Return, QStringLiteral("\r"));
+                break;
+            case 0x1b:
+                pressKey(Qt::Key_Escape, QStringLiteral("\x1b"));
+                break;
+            case '<':
+                pressKey(Qt::Key_Left);
+                break;
+            case '>':
+                pressKey(Qt::Key_Right);
+                break;
+            case '{':
+                pressKey(Qt::Key_Up);
+                break;
+            case '}':
+                pressKey(Qt::Key_Down);
+                break;
             default: {
                 const QChar upper = c.toUpper();
                 const int key = upper.isLetterOrNumber() ? int(upper.unicode()) : Qt::Key_unknown;

@@ -83,17 +83,15 @@ TEST_P(WriteSweep, EveryFaultEndsDefined) {
 INSTANTIATE_TEST_SUITE_P(
     , WriteSweep,
     ::testing::Values(
-        SweepCase{"Accumulator",
-                  [](link::ScriptedPeer& p) { regWrite(p, 0xE0, 0xA5); },
-                  [](WindowWorld& w, const Arm& arm) {
-                      auto* f = w.window().registerPanel().E_Acum;
-                      prepare(w, *f, "A0", 1);
-                      arm();
-                      type(*f, '5');
-                  },
-                  [](WindowWorld& w) {
-                      EXPECT_EQ(w.window().registerPanel().E_Acum->text(), "A5");
-                  }},
+        SweepCase{
+            "Accumulator", [](link::ScriptedPeer& p) { regWrite(p, 0xE0, 0xA5); },
+            [](WindowWorld& w, const Arm& arm) {
+                auto* f = w.window().registerPanel().E_Acum;
+                prepare(w, *f, "A0", 1);
+                arm();
+                type(*f, '5');
+            },
+            [](WindowWorld& w) { EXPECT_EQ(w.window().registerPanel().E_Acum->text(), "A5"); }},
         SweepCase{"ProgramCounter",
                   [](link::ScriptedPeer& p) {
                       regWrite(p, 0x7A, 0x12);
@@ -114,35 +112,36 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         SweepCase{"CarryBit",
                   [](link::ScriptedPeer& p) {
-                      regWrite(p, 0xD0, 0x80,
-                               [](link::ScriptedPeer& q) { q.replyEach({0, 0, 0, 0, 0}); });
+                      regWrite(p, 0xD0, 0x80, [](link::ScriptedPeer& q) {
+                          q.replyEach({0, 0, 0, 0, 0});
+                      });
                   },
                   [](WindowWorld& w, const Arm& arm) {
                       arm();
                       clickWidget(*w.window().registerPanel().Lbl_Bin[RegisterPanel::kRowPSW][7]);
                   },
                   [](WindowWorld& w) {
-                      EXPECT_EQ(w.window().registerPanel().Lbl_Bin[RegisterPanel::kRowPSW][7]->text(),
-                                "1");
+                      EXPECT_EQ(
+                          w.window().registerPanel().Lbl_Bin[RegisterPanel::kRowPSW][7]->text(),
+                          "1");
                   }},
-        SweepCase{"InternalCell",
-                  [](link::ScriptedPeer& p) {
-                      p.expect(0x01).reply('y');
-                      s::intWindow(p, 0, 0x11);
-                      p.expect('E').reply('y');
-                      p.expect({0x03, 'w'}).reply('y');
-                      p.expect(0xA1).reply(0xA1);
-                      s::close(p);
-                  },
-                  [](WindowWorld& w, const Arm& arm) {
-                      auto* f = w.window().ramViews().Edt_MRI[0][3];
-                      prepare(w, *f, "11", 0);
-                      arm();
-                      type(*f, 'A');
-                  },
-                  [](WindowWorld& w) {
-                      EXPECT_EQ(w.window().ramViews().Edt_MRI[0][3]->text(), "A1");
-                  }},
+        SweepCase{
+            "InternalCell",
+            [](link::ScriptedPeer& p) {
+                p.expect(0x01).reply('y');
+                s::intWindow(p, 0, 0x11);
+                p.expect('E').reply('y');
+                p.expect({0x03, 'w'}).reply('y');
+                p.expect(0xA1).reply(0xA1);
+                s::close(p);
+            },
+            [](WindowWorld& w, const Arm& arm) {
+                auto* f = w.window().ramViews().Edt_MRI[0][3];
+                prepare(w, *f, "11", 0);
+                arm();
+                type(*f, 'A');
+            },
+            [](WindowWorld& w) { EXPECT_EQ(w.window().ramViews().Edt_MRI[0][3]->text(), "A1"); }},
         // The program view lists 0000h (one line, one byte): 0001h is the
         // byte right after it and fetches the window again; 0002h sends 'g'.
         SweepCase{"ExternalCellInTheProgramWindow",
@@ -167,26 +166,25 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(w.window().ramViews().Edt_MRE[0][1]->text(), "25");
                       EXPECT_EQ(w.window().programView().Lbl_AddrMP[10]->text(), "000A");
                   }},
-        SweepCase{"ExternalCellOutsideTheProgramWindow",
-                  [](link::ScriptedPeer& p) {
-                      p.expect(0x02).reply('y');
-                      s::extWindow(p, 0, 0x22);
-                      p.expect('E').reply('y');
-                      s::word(p, 0x0002);
-                      p.expect('w').reply('y');
-                      p.expect(0x72).reply(0x72);
-                      p.expect('g');
-                      s::close(p);
-                  },
-                  [](WindowWorld& w, const Arm& arm) {
-                      auto* f = w.window().ramViews().Edt_MRE[0][2];
-                      prepare(w, *f, "22", 0);
-                      arm();
-                      type(*f, '7');
-                  },
-                  [](WindowWorld& w) {
-                      EXPECT_EQ(w.window().ramViews().Edt_MRE[0][2]->text(), "72");
-                  }}),
+        SweepCase{
+            "ExternalCellOutsideTheProgramWindow",
+            [](link::ScriptedPeer& p) {
+                p.expect(0x02).reply('y');
+                s::extWindow(p, 0, 0x22);
+                p.expect('E').reply('y');
+                s::word(p, 0x0002);
+                p.expect('w').reply('y');
+                p.expect(0x72).reply(0x72);
+                p.expect('g');
+                s::close(p);
+            },
+            [](WindowWorld& w, const Arm& arm) {
+                auto* f = w.window().ramViews().Edt_MRE[0][2];
+                prepare(w, *f, "22", 0);
+                arm();
+                type(*f, '7');
+            },
+            [](WindowWorld& w) { EXPECT_EQ(w.window().ramViews().Edt_MRE[0][2]->text(), "72"); }}),
     NameBy<SweepCase>{[](const SweepCase& c) { return std::string(c.name); }});
 
 }  // namespace

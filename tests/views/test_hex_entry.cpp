@@ -71,7 +71,8 @@ protected:
         state().Kit_Busy = true;
         regs().showRegisters(image);
         // Internal rows from 30h, external rows from 0100h.
-        for (int r = 0; r < RamViews::kIntRows; ++r) ram().showIntRow(r, uint8_t(0x30 + 8 * r), false);
+        for (int r = 0; r < RamViews::kIntRows; ++r)
+            ram().showIntRow(r, uint8_t(0x30 + 8 * r), false);
         for (int r = 0; r < RamViews::kExtRows; ++r)
             ram().showExtRow(r, uint16_t(0x0100 + 8 * r), false);
         state().Kit_Busy = false;
@@ -118,13 +119,13 @@ void PrintTo(const EntryCase& c, std::ostream* os);
 
 struct EntryCase {
     const char* name;
-    const char* field;     // register field name, or I<index> / E<index> for a cell
-    const char* text;      // the field's text before the keys
-    int caret;             // the caret before the keys (-1: all text selected)
-    const char* keys;      // typed keys; a final '~' leaves the field
-    const char* after;     // the field's text afterwards
-    int caretAfter;        // its caret afterwards (-1: not looked at)
-    QStringList writes;    // what was written, in order
+    const char* field;                 // register field name, or I<index> / E<index> for a cell
+    const char* text;                  // the field's text before the keys
+    int caret;                         // the caret before the keys (-1: all text selected)
+    const char* keys;                  // typed keys; a final '~' leaves the field
+    const char* after;                 // the field's text afterwards
+    int caretAfter;                    // its caret afterwards (-1: not looked at)
+    QStringList writes;                // what was written, in order
     const char* focusAfter = nullptr;  // the field that has the focus at the end
 };
 
@@ -156,6 +157,7 @@ TEST_P(EntryRules, KeysTextCaretAndWrites) {
     EXPECT_TRUE(peer.hostBytes().empty()) << "the kit was asked something";
 }
 
+// clang-format off
 // Byte fields: E_B (F0h), E_Acum (E0h).
 // Address fields: E_PC (7Ah, 10h), E_DPTR (its kit value is ABCD).
 // Cells: I<index> at 30h + index, E<index> at 0100h + index.
@@ -208,6 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"E0147 W=09"}, "E71"},
         EntryCase{"ExternalSameDigitWritesNothing", "E3", "12", 1, "2", "12", -1, {}, "E4"}),
     ::ktx::testing::NameBy<EntryCase>{[](const EntryCase& c) { return std::string(c.name); }});
+// clang-format on
 
 // A paste never brings anything but hexadecimal digits into a field; a
 // paste of a number counts as typed and is written like one.
@@ -276,11 +279,11 @@ TEST_F(EntryWindow, ArrowKeysMoveBetweenCells) {
         int caretAfter;
     };
     const Move moves[] = {
-        {"I0", 1, ">", "I1", -1},  {"I7", 1, ">", "I8", -1},  {"I1", 0, "<", "I0", 1},
-        {"I8", 0, "<", "I7", 1},   {"I9", 1, "{", "I1", 1},   {"I1", 0, "}", "I9", 0},
-        {"I0", 0, ">", "I0", 1},   // Right with the caret at 0 moves inside the cell
-        {"I1", 2, "<", "I1", 1},   // Left after a digit moves inside the cell
-        {"E8", 1, "{", "E0", 1},   {"E63", 1, "}", "E71", 1},
+        {"I0", 1, ">", "I1", -1}, {"I7", 1, ">", "I8", -1},  {"I1", 0, "<", "I0", 1},
+        {"I8", 0, "<", "I7", 1},  {"I9", 1, "{", "I1", 1},   {"I1", 0, "}", "I9", 0},
+        {"I0", 0, ">", "I0", 1},  // Right with the caret at 0 moves inside the cell
+        {"I1", 2, "<", "I1", 1},  // Left after a digit moves inside the cell
+        {"E8", 1, "{", "E0", 1},  {"E63", 1, "}", "E71", 1},
     };
     for (const Move& m : moves) {
         SCOPED_TRACE(std::string(m.from) + " " + m.keys);

@@ -70,9 +70,9 @@ protected:
 
 struct WriteCase {
     const char* name;
-    std::function<void(WritePeer&)> act;             // what the user does
-    std::function<void(link::ScriptedPeer&)> kit;    // the exchange, as the kit plays it
-    std::function<void(WritePeer&)> check;           // what the views show afterwards
+    std::function<void(WritePeer&)> act;           // what the user does
+    std::function<void(link::ScriptedPeer&)> kit;  // the exchange, as the kit plays it
+    std::function<void(WritePeer&)> check;         // what the views show afterwards
 };
 
 class WriteExchanges : public WritePeer, public ::testing::WithParamInterface<WriteCase> {
@@ -110,8 +110,8 @@ void typeInto(controls::VclEdit* f, int caret, const char* keys) {
 // A register write: 03h, ack, the image, the code twice, the value, the
 // kit's reply, then `tail` (extra bytes, program window), then the close.
 std::function<void(link::ScriptedPeer&)> regWrite(
-    uint8_t code, uint8_t value, uint8_t reply,
-    std::function<void(link::ScriptedPeer&)> tail = {}, std::vector<uint8_t> img = image()) {
+    uint8_t code, uint8_t value, uint8_t reply, std::function<void(link::ScriptedPeer&)> tail = {},
+    std::vector<uint8_t> img = image()) {
     return [=](link::ScriptedPeer& p) {
         p.expect(0x03).reply('y');
         p.replyEach(img);
@@ -130,7 +130,7 @@ WriteCase registerField(const char* name, controls::TEditByteVN* RegisterPanel::
                          auto& t = static_cast<WriteExchanges&>(w);
                          controls::TEditByteVN* f = t.registers().*field;
                          f->setText(QStringLiteral("12"));  // no write: not typed
-                         typeInto(f, 0, "3");                // "32"
+                         typeInto(f, 0, "3");               // "32"
                      },
                      regWrite(code, 0x32, 0x33),
                      [field, more](WritePeer& w) {
@@ -220,7 +220,9 @@ INSTANTIATE_TEST_SUITE_P(
                       clickWidget(*t.registers().Lbl_Bin[RegisterPanel::kRowPSW][7]);
                   },
                   regWrite(0xD0, 0x80, 0x81,
-                           [](link::ScriptedPeer& p) { p.replyEach({1, 2, 3, 4, 5}); }),
+                           [](link::ScriptedPeer& p) {
+                               p.replyEach({1, 2, 3, 4, 5});
+                           }),
                   [](WritePeer& w) {
                       auto& t = static_cast<WriteExchanges&>(w);
                       // The row shows the kit's reply (81h), not only the click.
@@ -236,11 +238,12 @@ INSTANTIATE_TEST_SUITE_P(
                       row[5]->setText(QStringLiteral("1"));  // grey, as an image left it
                       clickWidget(*row[0]);
                   },
-                  regWrite(0xA8, 0x21, 0x21, {}, [] {
-                      auto b = image();
-                      b[8] = 0x20;
-                      return b;
-                  }()),
+                  regWrite(0xA8, 0x21, 0x21, {},
+                           [] {
+                               auto b = image();
+                               b[8] = 0x20;
+                               return b;
+                           }()),
                   [](WritePeer& w) {
                       auto& t = static_cast<WriteExchanges&>(w);
                       EXPECT_EQ(t.registers().Lbl_Bin[RegisterPanel::kRowIE][0]->text(), "1");
@@ -437,4 +440,3 @@ TEST_F(WriteKit, ArrowKeysScrollAtTheEdges) {
 
 }  // namespace
 }  // namespace ktx::views::testing
-
