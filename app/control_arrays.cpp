@@ -99,6 +99,7 @@ void createControlArrays(views::ProgramView& program, views::RegisterPanel& regi
                          [&program, l] { program.OnClick_AddrMP(l); });
         program.Lbl_AddrMP[size_t(i)] = l;
     }
+    program.placeAddressLabels();
 
     // Lbl_AddrMRE: the external view's row addresses.
     for (int i = 0; i < views::RamViews::kExtRows; ++i) {
@@ -115,9 +116,7 @@ void createControlArrays(views::ProgramView& program, views::RegisterPanel& regi
             styleCell(*e, 60 + 21 * col, 48 + 16 * row, 20, autoHeight, cellHint(e->EndWord, 4));
             QObject::connect(e, &QLineEdit::textChanged, &ram,
                              [&ram, e] { ram.WordEditChangeMRE(e); });
-            e->onEnter = [&ram, e] { ram.EditEnter(e); };
-            e->onExit = [&ram, e] { ram.WordEditExit(e); };
-            e->onKeyPress = [&ram, e](QChar& key) { ram.WordEditKeyPress(e, key); };
+            ram.hexEntry().attach(*e, 2);
             e->onKeyDown = [&ram, e](int& key, Qt::KeyboardModifiers m) {
                 ram.WordEditKeyDownMRE(e, key, m);
             };
@@ -144,9 +143,7 @@ void createControlArrays(views::ProgramView& program, views::RegisterPanel& regi
             styleCell(*e, 44 + 19 * col, 46 + 15 * row, 19, 13, cellHint(e->EndByte, 2));
             QObject::connect(e, &QLineEdit::textChanged, &ram,
                              [&ram, e] { ram.WordEditChangeMRI(e); });
-            e->onEnter = [&ram, e] { ram.EditEnter(e); };
-            e->onExit = [&ram, e] { ram.WordEditExit(e); };
-            e->onKeyPress = [&ram, e](QChar& key) { ram.WordEditKeyPress(e, key); };
+            ram.hexEntry().attach(*e, 2);
             e->onKeyDown = [&ram, e](int& key, Qt::KeyboardModifiers m) {
                 ram.ByteEditKeyDownMRI(e, key, m);
             };

@@ -1,8 +1,10 @@
 #include "app/help_window.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QScreen>
 #include <QTextBrowser>
 
 #include "controls/vcl_style.h"
@@ -48,6 +50,21 @@ QString HelpWindow::shownText() const {
 void HelpWindow::showTopic(int index) {
     if (index < 0 || index >= int(topics_.size())) return;
     text_->setHtml(helpTopicHtml(topics_[size_t(index)]));
+}
+
+void HelpWindow::showCentredOn(const QWidget* over) {
+    if (!placed_) {
+        QScreen* screen =
+            over && over->screen() ? over->screen() : QGuiApplication::primaryScreen();
+        if (screen) {
+            const QRect area = screen->availableGeometry();
+            move(area.center() - QPoint(width() / 2, height() / 2));
+        }
+        placed_ = true;
+    }
+    show();
+    raise();
+    activateWindow();
 }
 
 }  // namespace ktx::app

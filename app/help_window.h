@@ -26,6 +26,9 @@ public:
     int topicCount() const { return int(topics_.size()); }
     // The text shown for the current topic (or the report of a missing file).
     QString shownText() const;
+    // Shows the window in front; the first time, centred on the screen of
+    // `over` (the main window), or on the primary screen.
+    void showCentredOn(const QWidget* over);
 
 private:
     void showTopic(int index);
@@ -33,6 +36,7 @@ private:
     std::vector<HelpTopic> topics_;
     QListWidget* list_;
     QTextBrowser* text_;
+    bool placed_ = false;
 };
 
 }  // namespace ktx::app

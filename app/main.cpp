@@ -2,13 +2,16 @@
 // windows that live until the program ends, then the message loop.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QIcon>
+#include <QPointer>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <algorithm>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,10 +22,45 @@
 #include "app/serial_choice.h"
 #include "app/splash.h"
 #include "app/tela_inicial.h"
+#include "app/window_placement.h"
 #include "kit/virtual_kit.h"
 #include "kit/window/virtual_kit_window.h"
 
 namespace {
+
+// Lets the events in until the window manager has put its frame around
+// `w` (or a short while has passed: there may be no window manager).
+void awaitFrame(QWidget& w) {
+    QElapsedTimer waited;
+    waited.start();
+    while (w.frameGeometry() == w.geometry() && waited.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Raises a side window whenever a modal window of the program shows: the
+// virtual kit's RESET must stay in reach while the program waits for it.
+class RaiseWhileWaiting : public QObject {
+public:
+    explicit RaiseWhileWaiting(QObject* parent) : QObject(parent) {}
+    QPointer<QWidget> side;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        // Once the modal window is on screen and active (the window manager
+        // stacks it, with the window it blocks, on top first).
+        const bool shown = e->type() == QEvent::Show || e->type() == QEvent::WindowActivate;
+        if (shown && side && side->isVisible() && o->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(o);
+            if (w != side && w->isWindow() && w->windowModality() != Qt::NonModal) {
+                QPointer<QWidget> s = side;
+                QTimer::singleShot(0, s, [s] {
+                    if (s) s->raise();
+                });
+            }
+        }
+        return false;
+    }
+};
 
 std::vector<std::string> argumentsAfterProgram() {
     std::vector<std::string> out;
@@ -115,15 +153,35 @@ int main(int argc, char** argv) {
     // is chosen as the port.
     ktx::kit::VirtualKit virtualKit(ktx::kit::KitClock::RealTime);
     std::unique_ptr<ktx::kit::VirtualKitWindow> kitPanel;
-    auto showKitPanel = [&] {
-        if (!kitPanel) {
+    auto* raiser = new RaiseWhileWaiting(&app);
+    app.installEventFilter(raiser);
+    TTela_Inicial* mainWindow = nullptr;
+    // The first time it shows, the panel goes beside the main window, never
+    // over it; at start-up the two are centred together.
+    auto showKitPanel = [&](bool startUp) {
+        const bool first = !kitPanel;
+        if (first) {
             kitPanel = std::make_unique<ktx::kit::VirtualKitWindow>(virtualKit);
             kitPanel->setAttribute(Qt::WA_QuitOnClose, false);
+            raiser->side = kitPanel.get();
+        }
+        if (first && mainWindow && mainWindow->screen()) {
+            const QRect frame = mainWindow->frameGeometry();
+            const QMargins decoration(mainWindow->geometry().left() - frame.left(),
+                                      mainWindow->geometry().top() - frame.top(),
+                                      frame.right() - mainWindow->geometry().right(),
+                                      frame.bottom() - mainWindow->geometry().bottom());
+            const SidePlacement place =
+                placeBeside(frame, kitPanel->size().grownBy(decoration),
+                            mainWindow->screen()->availableGeometry(), startUp);
+            if (place.main != frame.topLeft()) mainWindow->move(place.main);
+            kitPanel->move(place.side);
         }
         kitPanel->show();
+        kitPanel->raise();
     };
     VirtualKitPortMaker virtualKitPort = [&]() -> std::unique_ptr<ktx::link::SerialPort> {
-        showKitPanel();
+        showKitPanel(false);
         return std::make_unique<ktx::kit::VirtualKitPort>(virtualKit);
     };
     QStringList helpFolders;
@@ -131,12 +189,16 @@ int main(int argc, char** argv) {
     QtPlatform platform(helpFolders);
     TTela_Inicial tela({platform, makePortFactory(portMap, virtualKitPort), serial.port, &portMap,
                         &settings});
+    mainWindow = &tela;
     platform.setParentWindow(&tela);
     QObject::connect(&tela, &TTela_Inicial::closed, &app, &QCoreApplication::quit);
     tela.show();
-    if (serial.port == ktx::link::kVirtualKitPort && options.screenshot.empty()) showKitPanel();
     if (QScreen* s = tela.screen()) {
         tela.move(s->availableGeometry().center() - tela.frameGeometry().center() + tela.pos());
+    }
+    if (serial.port == ktx::link::kVirtualKitPort && options.screenshot.empty()) {
+        awaitFrame(tela);
+        showKitPanel(true);
     }
 
     if (!options.screenshot.empty()) {

@@ -137,7 +137,12 @@ void Menus::build(Layout layout, const MenuDesign* menus, int count) {
 
     const ClickHandler& handler = layout == Layout::EdPrg ? editorHandler_ : mainHandler_;
     auto attach = [&](QAction* a) {
-        QObject::connect(a, &QAction::triggered, bar, [h = handler, a] {
+        QObject::connect(a, &QAction::triggered, bar, [h = handler, a](bool checked) {
+            // Qt flips a checkable item before telling of the click. The
+            // check mark is the program's own record (the connected
+            // marker), not a switch: put back the mark the user saw, so
+            // that the handler reads it.
+            if (a->isCheckable()) a->setChecked(!checked);
             if (h) h(a);
         });
     };
@@ -162,8 +167,10 @@ void Menus::build(Layout layout, const MenuDesign* menus, int count) {
                     attach(g);
                 }
             } else {
-                item = top->addAction(caption);
-                item->setSeparator(caption == c::kSeparator);
+                // A separator carries no text: a style would draw it.
+                const bool separator = caption == c::kSeparator;
+                item = top->addAction(separator ? QString() : caption);
+                item->setSeparator(separator);
                 attach(item);
             }
             Menu_Item[size_t(i)][size_t(j)] = item;

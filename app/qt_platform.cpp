@@ -169,9 +169,7 @@ std::optional<QFont> QtPlatform::chooseFont(const QFont& initial) {
 void QtPlatform::showHelp(const QString& helpFile) {
     if (!help_) help_ = new HelpWindow();
     help_->load(locateHelpFile(helpFile), helpFile);
-    help_->show();
-    help_->raise();
-    help_->activateWindow();
+    help_->showCentredOn(parent_);
 }
 
 QPrinter& QtPlatform::printer() {

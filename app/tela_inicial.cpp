@@ -1,5 +1,6 @@
 #include "app/tela_inicial.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include "views/ram_views.h"
 #include "views/register_panel.h"
 #include "views/state_reader.h"
+#include "views/state_writer.h"
 
 namespace ktx::app {
 
@@ -148,6 +150,10 @@ void TTela_Inicial::createPanels() {
         std::make_unique<views::ProgramView>(*P_MP, deps, *registerPanel_, execution_->breakPoints);
     stateReader_ =
         std::make_unique<views::StateReader>(deps, *programView_, *registerPanel_, *ramViews_);
+    stateWriter_ =
+        std::make_unique<views::StateWriter>(deps, *programView_, *registerPanel_, *ramViews_);
+    registerPanel_->writer = stateWriter_.get();
+    ramViews_->writer = stateWriter_.get();
 
     connect(programView_.get(), &views::ProgramView::breakPointRequested, this,
             [this](uint16_t address) { execution_->Set_BreakPoint(address); });
@@ -180,6 +186,10 @@ std::array<VclPanel*, TTela_Inicial::kViewPanels> TTela_Inicial::viewPanels() co
 
 void TTela_Inicial::showPanels(bool visible) {
     for (VclPanel* p : viewPanels()) p->setVisible(visible);
+    // A field of a hidden panel must not keep the focus: it would go on
+    // taking the keys, and the menu's shortcuts (Ctrl+C) with them.
+    QWidget* focused = QApplication::focusWidget();
+    if (!visible && focused && isAncestorOf(focused) && !focused->isVisible()) setFocus();
 }
 
 void TTela_Inicial::setCaption(const QString& caption) {

@@ -37,6 +37,7 @@ class ProgramView;
 class RegisterPanel;
 class RamViews;
 class StateReader;
+class StateWriter;
 enum class GoToMemory : uint8_t;
 }  // namespace ktx::views
 
@@ -126,6 +127,9 @@ public:
     // Reads the kit's state into the views (Get_RegEsp, Get_Mem_RamInt,
     // Get_Mem_RamExt, Get_Instruct, Get_Data_KTX_5170; Load_Start_Addr).
     views::StateReader& stateReader() { return *stateReader_; }
+    // Writes what the user types and clicks in the views to the kit
+    // (Edt_RegEsp, the RAM cell writes).
+    views::StateWriter& stateWriter() { return *stateWriter_; }
     // The frame in which the editor window lives.
     QMdiArea* mdiArea() const { return mdiArea_; }
     // The devices behind COM1..COM4 that ComPort1 opens (null: the defaults,
@@ -203,6 +207,7 @@ private:
     std::unique_ptr<views::RegisterPanel> registerPanel_;
     std::unique_ptr<views::RamViews> ramViews_;
     std::unique_ptr<views::StateReader> stateReader_;
+    std::unique_ptr<views::StateWriter> stateWriter_;
     QMdiArea* mdiArea_ = nullptr;
     link::PortMap* portMap_ = nullptr;
     QSettings* settings_ = nullptr;

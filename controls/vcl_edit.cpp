@@ -4,7 +4,16 @@
 
 namespace ktx::controls {
 
-VclEdit::VclEdit(QWidget* parent) : QLineEdit(parent) {}
+VclEdit::VclEdit(QWidget* parent) : QLineEdit(parent) {
+    // Connected before anyone else, so that these run before the change
+    // handlers: a user's edit is announced by textEdited just ahead of
+    // textChanged; any other change puts the caret at the start.
+    connect(this, &QLineEdit::textEdited, this, [this] { userEdited_ = true; });
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!userEdited_) setCursorPosition(0);
+        userEdited_ = false;
+    });
+}
 
 void VclEdit::focusInEvent(QFocusEvent* e) {
     QLineEdit::focusInEvent(e);
@@ -14,6 +23,14 @@ void VclEdit::focusInEvent(QFocusEvent* e) {
 void VclEdit::focusOutEvent(QFocusEvent* e) {
     QLineEdit::focusOutEvent(e);
     if (onExit) onExit();
+}
+
+void VclEdit::editByKey(QKeyEvent* e) {
+    const bool before = keyboardEdit_;
+    keyboardEdit_ = !(e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut) ||
+                      e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo));
+    QLineEdit::keyPressEvent(e);
+    keyboardEdit_ = before;
 }
 
 void VclEdit::keyPressEvent(QKeyEvent* e) {
@@ -26,8 +43,9 @@ void VclEdit::keyPressEvent(QKeyEvent* e) {
         }
     }
     const QString text = e->text();
-    if (text.size() != 1) {
-        QLineEdit::keyPressEvent(e);
+    // Delete types no character (the designer's edit sees it only as a key).
+    if (text.size() != 1 || e->key() == Qt::Key_Delete) {
+        editByKey(e);
         return;
     }
     QChar ch = text.front();
@@ -38,12 +56,12 @@ void VclEdit::keyPressEvent(QKeyEvent* e) {
     }
     if (upperCase_) ch = ch.toUpper();
     if (ch == text.front()) {
-        QLineEdit::keyPressEvent(e);
+        editByKey(e);
         return;
     }
     QKeyEvent replaced(e->type(), e->key(), e->modifiers(), QString(ch), e->isAutoRepeat(),
                        ushort(e->count()));
-    QLineEdit::keyPressEvent(&replaced);
+    editByKey(&replaced);
     e->setAccepted(replaced.isAccepted());
 }
 

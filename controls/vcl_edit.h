@@ -7,6 +7,12 @@
 // character a key types (Backspace '\b', Enter '\r' and Escape '\x1b'
 // included) and may drop it by setting it to a null character or replace it.
 // Key-down runs first; a consumed key reaches neither key-press nor the edit.
+//
+// Like the designer's edit, a text set by the program leaves the caret at
+// the start: the change handlers see caret 0 for every change that did not
+// come from the keyboard, and only a typed change moves the caret on. And
+// setting the text it already has changes nothing: no change event, and
+// the caret stays where it is.
 #pragma once
 
 #include <QLineEdit>
@@ -24,6 +30,12 @@ public:
 
     explicit VclEdit(QWidget* parent = nullptr);
 
+    // Sets the text; the same text again changes nothing (QLineEdit's own
+    // would move the caret to the end).
+    void setText(const QString& text) {
+        if (text != QLineEdit::text()) QLineEdit::setText(text);
+    }
+
     // Runs when the edit receives the focus.
     std::function<void()> onEnter;
     // Runs when the edit loses the focus.
@@ -38,13 +50,23 @@ public:
     // True when typed letters become capitals.
     bool upperCase() const { return upperCase_; }
 
+    // True while the edit acts on a typed character or an editing key
+    // (Backspace, Delete): a text change now comes from typing. A paste, a
+    // cut, an undo or a drop, by key or by mouse, is no typing.
+    bool editingFromKeyboard() const { return keyboardEdit_; }
+
 protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    // Lets QLineEdit act on a key, marked as a keyboard edit.
+    void editByKey(QKeyEvent* e);
+
     bool upperCase_ = false;
+    bool keyboardEdit_ = false;
+    bool userEdited_ = false;  // the pending change is a user's edit
 };
 
 }  // namespace ktx::controls

@@ -93,6 +93,7 @@ Outcome KitCommands::readRamInt(uint8_t row, BlockSink& sink, const CellWrite* w
             !send(write->mark) || !link_.takeAck() || !send(write->value) || !receive(v))
             return lost();
         if (stored) *stored = v;
+        sink.cellWritten(write->address, v);
     }
     return close();
 }
@@ -119,6 +120,7 @@ Outcome KitCommands::readRamExt(uint16_t row, BlockSink& sink, const CellWrite* 
             !send(write->mark) || !link_.takeAck() || !send(write->value) || !receive(v))
             return lost();
         if (stored) *stored = v;
+        sink.cellWritten(write->address, v);
         if (progAt) {
             if (!command(Sub_No_Prog) || !progWindow(*progAt, sink)) return lost();
         } else if (!command(Sub_Prog_Skip)) {
@@ -136,6 +138,7 @@ Outcome KitCommands::writeRegEsp(uint8_t code, uint8_t value, BlockSink& sink, u
         !send(code) || !send(value) || !receive(v))
         return lost();
     if (stored) *stored = v;
+    sink.registerWritten(code, v);
     if (code == kCodePcLow) {
         if (!command(Sub_Prog_At_PC) || !progWindow(newPc, sink)) return lost();
     } else if (code == kCodePsw) {

@@ -99,6 +99,12 @@ public:
     virtual void progLine(int /*line*/, const decoder::InstructionRecord&) {}
     // A program window asked at `address` is complete.
     virtual void progDone(uint16_t /*address*/) {}
+    // A register write got the kit's reply: the register `code` now holds
+    // `stored` (before any program window or extra bytes that follow).
+    virtual void registerWritten(uint8_t /*code*/, uint8_t /*stored*/) {}
+    // A RAM cell write got the kit's reply: the cell at `address` now holds
+    // `stored` (before the program window an external write may fetch).
+    virtual void cellWritten(uint16_t /*address*/, uint8_t /*stored*/) {}
 };
 
 // How an exchange ended.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace ktx::link {
 
@@ -21,8 +22,13 @@ struct SharedState {
     // commands and handlers that find it set do nothing.
     bool Kit_Busy = false;
     // Set by the hexadecimal fields' key handlers when the next text change
-    // comes from typing.
+    // comes from typing; cleared once a change has been acted upon.
     bool User_Typed = false;
+    // The text a hexadecimal field had when it took the focus, or its last
+    // full-width text; Escape and leaving an empty field bring it back.
+    std::string Entry_Text;
+    // A field's caret, kept across a change of its text or an exchange.
+    int Saved_Caret = 0;
 };
 
 }  // namespace ktx::link

@@ -1,6 +1,8 @@
 #include "views/program_memo.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -73,6 +75,20 @@ int ProgramMemo::caretLine() const {
 
 int ProgramMemo::caretColumn() const {
     return textCursor().positionInBlock();
+}
+
+int ProgramMemo::lineBaseline(int i) const {
+    const QTextBlock b = document()->findBlockByNumber(i);
+    const qreal top = b.isValid() ? document()->documentLayout()->blockBoundingRect(b).top() : 0;
+    qreal baseline = top + QFontMetricsF(font()).ascent();
+    if (b.isValid() && b.layout() && b.layout()->lineCount() > 0) {
+        const QTextLine line = b.layout()->lineAt(0);
+        baseline = b.layout()->position().y() + line.y() + line.ascent();
+    }
+    // The viewport starts inside the frame and the margins (laid out only
+    // once the memo is shown, so not read from the viewport itself).
+    return contentsRect().top() + viewportMargins().top() + qRound(baseline) -
+           verticalScrollBar()->value();
 }
 
 void ProgramMemo::keyPressEvent(QKeyEvent* e) {

@@ -46,6 +46,9 @@ public:
     // Line and column of the caret.
     int caretLine() const;
     int caretColumn() const;
+    // Where the text of line `i` stands on its baseline, in the memo's own
+    // coordinates (what sits beside a line lines up with this).
+    int lineBaseline(int i) const;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

@@ -79,6 +79,17 @@ ProgramView::ProgramView(VclPanel& panel, ViewDeps deps, const RegisterPanel& re
     connect(SB_MP, &QScrollBar::valueChanged, this, [this] { SB_MPChange(); });
 }
 
+void ProgramView::placeAddressLabels() {
+    for (int i = 0; i < kLines; ++i) {
+        VclLabel* l = Lbl_AddrMP[size_t(i)];
+        if (!l) continue;
+        const QFontMetrics fm(l->font());
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        const int baseline = Mm_MP->y() + Mm_MP->lineBaseline(i) - Panel3->y();
+        l->setGeometry(l->x(), baseline - fm.ascent(), l->width(), fm.height());
+    }
+}
+
 // ---- Reading the window back ----
 
 uint16_t ProgramView::lineAddress(int line) const {

@@ -64,6 +64,10 @@ public:
     int PC_Line_Pos = 0;       // caret position of the PC's line (34 x line), or 0
     uint8_t Instr_Length = 0;  // length of the instruction at the PC (cycle counter)
 
+    // Puts each address label on the baseline of its instruction line (the
+    // labels are made after the view, with the other control arrays).
+    void placeAddressLabels();
+
     // ---- Reading the window back ----
     // Address shown by label `line` (0 to 10).
     uint16_t lineAddress(int line) const;

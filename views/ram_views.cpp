@@ -1,12 +1,14 @@
 #include "views/ram_views.h"
 
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include "controls/edit_byte_vn.h"
 #include "controls/edit_word_vn.h"
 #include "controls/vcl_label.h"
 #include "controls/vcl_panel.h"
 #include "controls/vcl_style.h"
+#include "views/state_writer.h"
 #include "views/view_sink.h"
 
 namespace ktx::views {
@@ -57,6 +59,14 @@ QScrollBar* verticalBar(VclPanel& parent, const char* name, int left, int top, i
     return sb;
 }
 
+// The scroll bar follows the rows a fill shows (after a connect the rows
+// start at 0 whatever the bar said), without fetching anything.
+void syncBar(QScrollBar& bar, int position) {
+    if (bar.value() == position) return;
+    QSignalBlocker quiet(&bar);
+    bar.setValue(position);
+}
+
 void showText(QWidget* w, const QString& text, bool repaint) {
     if (auto* l = qobject_cast<controls::VclLabel*>(w))
         l->setText(text);
@@ -90,6 +100,7 @@ RamViews::RamViews(VclPanel& mri, VclPanel& mre, ViewDeps deps, QObject* parent)
 void RamViews::showIntRow(int row, uint8_t address, bool repaint) {
     if (row < 0 || row >= kIntRows) return;
     showText(Lbl_AddrMRI[size_t(row)], hex2(address), repaint);
+    if (row == 0) syncBar(*SB_MRI, address / 8);
 }
 
 void RamViews::showIntCell(int row, int col, uint8_t value, bool repaint) {
@@ -106,6 +117,7 @@ void RamViews::showExtRow(int row, uint16_t address, bool repaint) {
     const QString text = hex4(address);
     label->resize(label->fontMetrics().horizontalAdvance(text), label->height());
     showText(label, text, repaint);
+    if (row == 0) syncBar(*SB_MRE, address / 8);
 }
 
 void RamViews::showExtCell(int row, int col, uint8_t value, bool repaint) {
@@ -125,19 +137,140 @@ uint16_t RamViews::extRowAddress(int row) const {
 
 // ---- Cells (the typing side) ----
 
-void RamViews::WordEditChangeMRE(controls::TEditWordVN*) {}
+void RamViews::focusCell(controls::VclEdit* cell, std::optional<int> caret) {
+    if (!cell) return;
+    cell->setFocus();
+    cell->deselect();
+    if (caret) cell->setCursorPosition(*caret);
+}
 
-void RamViews::WordEditChangeMRI(controls::TEditByteVN*) {}
+template <typename Grid>
+void RamViews::nextCellAfterTyping(const Grid& grid, controls::VclEdit& cell, int index) {
+    if (cell.cursorPosition() <= 1) return;
+    const int cells = int(grid.size()) * 8;
+    if (index < cells - 1)
+        focusCell(grid[size_t((index + 1) / 8)][size_t((index + 1) % 8)]);
+    else
+        cell.setCursorPosition(1);
+}
 
-void RamViews::WordEditKeyDownMRE(controls::TEditWordVN*, int&, Qt::KeyboardModifiers) {}
+void RamViews::WordEditChangeMRI(controls::TEditByteVN* sender) {
+    if (!sender) return;
+    link::SharedState& state = deps_.state;
+    if (!state.Kit_Busy) {
+        state.Kit_Busy = true;
+        if (state.User_Typed) {
+            state.User_Typed = false;
+            // What changed, against the text the cell had before the key.
+            const QString text = sender->text();
+            const QString entry = QString::fromStdString(state.Entry_Text);
+            std::optional<uint8_t> mark;
+            if (!text.isEmpty() && (entry.isEmpty() || text[0] != entry[0]))
+                mark = link::Mark_High;
+            else if (text.size() == 2 && (entry.size() < 2 || text[1] != entry[1]))
+                mark = link::Mark_Low;
+            if (mark && writer && HexEntry::isHex(text)) {
+                const int saved = sender->cursorPosition();
+                const link::Outcome got =
+                    writer->writeIntCell(*sender, *mark, uint8_t(hexOrZero(text)));
+                if (got == link::Outcome::LinkLost) return;  // torn down
+                if (got == link::Outcome::Ok) sender->setCursorPosition(saved);
+            }
+        }
+        state.Kit_Busy = false;
+        if (writer) writer->redrawStack();
+    }
+    nextCellAfterTyping(Edt_MRI, *sender, sender->EndByte);
+}
 
-void RamViews::ByteEditKeyDownMRI(controls::TEditByteVN*, int&, Qt::KeyboardModifiers) {}
+void RamViews::WordEditChangeMRE(controls::TEditWordVN* sender) {
+    if (!sender) return;
+    link::SharedState& state = deps_.state;
+    if (!state.Kit_Busy) {
+        state.Kit_Busy = true;
+        const QString text = sender->text();
+        const QString entry = QString::fromStdString(state.Entry_Text);
+        if (!entry.isEmpty() && text.size() == 2 && text != entry && writer &&
+            HexEntry::isHex(text)) {
+            const uint8_t mark = text[0] != entry[0] ? link::Mark_High : link::Mark_Low;
+            const int saved = sender->cursorPosition();
+            const link::Outcome got = writer->writeExtCell(*sender, mark, uint8_t(hexOrZero(text)));
+            if (got == link::Outcome::LinkLost) return;  // torn down
+            // A program window fetched on the way took the focus.
+            if (sender->isVisible() && sender->isEnabled()) sender->setFocus();
+            sender->setCursorPosition(saved);
+            sender->deselect();
+        }
+        state.Kit_Busy = false;
+    }
+    nextCellAfterTyping(Edt_MRE, *sender, sender->EndWord);
+}
 
-void RamViews::EditEnter(controls::VclEdit*) {}
+template <typename Grid>
+void RamViews::arrowKey(const Grid& grid, QScrollBar& bar, int top, controls::VclEdit& cell,
+                        int index, int& key) {
+    const int rows = int(grid.size());
+    const int row = index / 8;
+    const int col = index % 8;
+    const int c = cell.cursorPosition();
+    const bool selection = cell.hasSelectedText();
+    auto at = [&grid](int i) { return grid[size_t(i / 8)][size_t(i % 8)]; };
+    switch (key) {
+        case Qt::Key_Right:
+            if (selection || c == 0) return;
+            if (index == rows * 8 - 1) {
+                if (bar.value() < top) {
+                    bar.setValue(bar.value() + 1);
+                    focusCell(at((rows - 1) * 8));
+                }
+            } else {
+                focusCell(at(index + 1));
+            }
+            break;
+        case Qt::Key_Left:
+            if (selection || c != 0) return;
+            if (index == 0) {
+                if (bar.value() > 0) {
+                    bar.setValue(bar.value() - 1);
+                    focusCell(at(7), 1);
+                }
+            } else {
+                focusCell(at(index - 1), 1);
+            }
+            break;
+        case Qt::Key_Up:
+            if (row == 0) {
+                if (bar.value() > 0) {
+                    bar.setValue(bar.value() - 1);
+                    focusCell(at(col), c);
+                }
+            } else {
+                focusCell(at(index - 8), c);
+            }
+            break;
+        case Qt::Key_Down:
+            if (row == rows - 1) {
+                if (bar.value() < top) {
+                    bar.setValue(bar.value() + 1);
+                    focusCell(at(index), c);
+                }
+            } else {
+                focusCell(at(index + 8), c);
+            }
+            break;
+        default:
+            return;
+    }
+    key = 0;
+}
 
-void RamViews::WordEditExit(controls::VclEdit*) {}
+void RamViews::WordEditKeyDownMRE(controls::TEditWordVN* sender, int& key, Qt::KeyboardModifiers) {
+    if (sender) arrowKey(Edt_MRE, *SB_MRE, kExtLastRow, *sender, sender->EndWord, key);
+}
 
-void RamViews::WordEditKeyPress(controls::VclEdit*, QChar&) {}
+void RamViews::ByteEditKeyDownMRI(controls::TEditByteVN* sender, int& key, Qt::KeyboardModifiers) {
+    if (sender) arrowKey(Edt_MRI, *SB_MRI, kIntLastRow, *sender, sender->EndByte, key);
+}
 
 // ---- Headers ----
 

@@ -9,7 +9,9 @@
 #include <QObject>
 #include <array>
 #include <cstdint>
+#include <optional>
 
+#include "views/hex_entry.h"
 #include "views/view_common.h"
 
 class QScrollBar;
@@ -23,6 +25,8 @@ class TEditWordVN;
 }  // namespace ktx::controls
 
 namespace ktx::views {
+
+class StateWriter;
 
 class RamViews : public QObject {
     Q_OBJECT
@@ -69,6 +73,12 @@ public:
     uint8_t intRowAddress(int row) const;
     uint16_t extRowAddress(int row) const;
 
+    // ---- Write side ----
+    // Writes the typed cells to the kit; unset, typed values stay in the cells.
+    StateWriter* writer = nullptr;
+    // The typing discipline the cells follow (the main window's fields share it).
+    HexEntry hexEntry() const { return HexEntry(deps_.state); }
+
     // ---- Handlers ----
     // A cell of the external view changed: writes a typed digit to the kit.
     void WordEditChangeMRE(controls::TEditWordVN* sender);
@@ -78,12 +88,6 @@ public:
     void WordEditKeyDownMRE(controls::TEditWordVN* sender, int& key, Qt::KeyboardModifiers mods);
     // Key-down in an internal cell: moves between cells and scrolls.
     void ByteEditKeyDownMRI(controls::TEditByteVN* sender, int& key, Qt::KeyboardModifiers mods);
-    // Hexadecimal entry: a field receives the focus.
-    void EditEnter(controls::VclEdit* sender);
-    // Hexadecimal entry: a two-digit field loses the focus.
-    void WordEditExit(controls::VclEdit* sender);
-    // Hexadecimal entry: a key types into a two-digit field.
-    void WordEditKeyPress(controls::VclEdit* sender, QChar& key);
     // Click on "Ender." of P_MRI: the go-to dialog on internal RAM.
     void IrParaClickInterna();
     // Click on "Ender." of P_MRE: the go-to dialog on external RAM.
@@ -98,6 +102,21 @@ signals:
     void goToRequested(ktx::views::GoToMemory memory);
 
 private:
+    // Moves the focus to `cell` with no selection, the caret at `caret`
+    // when given.
+    static void focusCell(controls::VclEdit* cell, std::optional<int> caret = {});
+    // The caret rule after a change: once both digits are typed the focus
+    // moves to the cell with the next index; the last cell keeps it with
+    // the caret after its first digit.
+    template <typename Grid>
+    static void nextCellAfterTyping(const Grid& grid, controls::VclEdit& cell, int index);
+    // The arrow keys in `cell` (index `index` of `grid`) of a view whose
+    // scroll bar ends at `top`: moves between cells and scrolls at the
+    // edges; `key` is set to 0 when consumed.
+    template <typename Grid>
+    static void arrowKey(const Grid& grid, QScrollBar& bar, int top, controls::VclEdit& cell,
+                         int index, int& key);
+
     ViewDeps deps_;
 };
 

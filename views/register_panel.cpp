@@ -8,7 +8,9 @@
 #include "controls/vcl_label.h"
 #include "controls/vcl_panel.h"
 #include "controls/vcl_style.h"
+#include "views/hex_entry.h"
 #include "views/ram_views.h"
+#include "views/state_writer.h"
 
 namespace ktx::views {
 
@@ -199,7 +201,12 @@ RegisterPanel::RegisterPanel(VclPanel& rm, VclPanel& tc, VclPanel& i, ViewDeps d
     header(Panel52, QStringLiteral("IP"), {1, 2, 39, 27});
     strip(*Panel52, QStringLiteral("            PS    PT1    PX1    PT0    PX0"), {40, 2, 173, 13});
 
-    // ---- Handlers (after the initial texts) ----
+    // ---- Typing discipline and handlers (after the initial texts) ----
+    const HexEntry entry(deps_.state);
+    for (TEditByteVN* e : {E_Acum, E_B, E_SP, E_SCON, E_T0H, E_T0L, E_T1H, E_T1L})
+        entry.attach(*e, 2);
+    entry.attach(*E_PC, 4, [this] { E_PCChange(); });
+    entry.attach(*E_DPTR, 4, {}, [this] { E_DPTRShowKit(); });
     connect(E_Acum, &QLineEdit::textChanged, this, [this] { E_AcumChange(); });
     connect(E_T0H, &QLineEdit::textChanged, this, [this] { E_T0HChange(); });
     connect(E_T0L, &QLineEdit::textChanged, this, [this] { E_T0LChange(); });
@@ -237,6 +244,7 @@ void RegisterPanel::Ajus_Bits(int row, uint8_t value) {
 void RegisterPanel::showRegisters(const link::RegImage& r) {
     Ajus_Bits(kRowPSW, r.psw());
     E_Acum->setText(hex2(r.acc()));
+    kitDptr_ = r.dptr();
     E_DPTR->setText(hex4(r.dptr()));
     E_T0L->setText(hex2(r.tl0()));
     E_T0H->setText(hex2(r.th0()));
@@ -259,15 +267,21 @@ void RegisterPanel::showRegisters(const link::RegImage& r) {
 
 // ---- Change handlers ----
 
-bool RegisterPanel::typedChange(TEditByteVN& field) {
-    if (!deps_.state.User_Typed || field.text().isEmpty() || !typedRegisterWrite) return true;
-    return typedRegisterWrite(field);
+bool RegisterPanel::typedChange(TEditByteVN& field, bool restoreCaret) {
+    const link::SharedState& state = deps_.state;
+    const QString text = field.text();
+    if (!state.User_Typed || text.isEmpty() || text.toStdString() == state.Entry_Text || !writer)
+        return true;
+    const int saved = field.cursorPosition();
+    const bool wrote = writer->Edt_RegEsp(field);
+    if (wrote || restoreCaret) field.setCursorPosition(saved);
+    return wrote;
 }
 
 void RegisterPanel::patternChange(TEditByteVN& field, VclLabel& bits) {
     const std::optional<unsigned> v = hexValue(field.text());
     bits.setText(v ? Byte_To_Bin(uint8_t(*v)) : QStringLiteral("00000000"));
-    typedChange(field);
+    typedChange(field, true);
     if (field.cursorPosition() > 1) field.setCursorPosition(1);
 }
 
@@ -293,16 +307,49 @@ void RegisterPanel::E_T1LChange() {
 
 void RegisterPanel::E_RegEspChange(TEditByteVN* sender) {
     if (!sender) return;
-    if (!typedChange(*sender)) return;
+    if (!typedChange(*sender, false)) return;
     if (sender->cursorPosition() > 1) sender->setCursorPosition(1);
 }
 
 void RegisterPanel::E_PCChange() {
-    typedChange(*E_PC);
+    // Written whenever a typed change leaves the caret after the fourth
+    // digit, also when the text did not change.
+    if (deps_.state.User_Typed && E_PC->cursorPosition() == 4 && writer) {
+        const int saved = 4;
+        writer->writeProgramCounter(*E_PC);
+        E_PC->setCursorPosition(saved);
+    }
     if (E_PC->cursorPosition() > 3) E_PC->setCursorPosition(3);
 }
 
-void RegisterPanel::LblBinClick(controls::TLabelVN*) {}
+void RegisterPanel::E_DPTRShowKit() {
+    E_DPTR->setText(hex4(kitDptr_));
+}
+
+void RegisterPanel::LblBinClick(controls::TLabelVN* sender) {
+    if (!sender || !sender->BitEnb) return;
+    int row = -1;
+    for (int r = 0; r < kBitRows && row < 0; ++r)
+        if (Lbl_Bin[size_t(r)][0] && Lbl_Bin[size_t(r)][0]->EndByte == sender->EndByte) row = r;
+    if (row < 0) return;
+    sender->setText(sender->text() == QStringLiteral("0") ? QStringLiteral("1")
+                                                          : QStringLiteral("0"));
+    // The value the row now shows, grey bits included as they show.
+    unsigned value = 0;
+    for (int k = 0; k < 8; ++k) value += hexOrZero(Lbl_Bin[size_t(row)][size_t(k)]->text()) << k;
+    value &= 0xFFu;
+    const unsigned before = value ^ (1u << sender->EndBit);
+
+    TEditByteVN transient;
+    transient.hide();
+    transient.EndByte = sender->EndByte;
+    transient.setText(hex2(value));
+    bool replied = false;
+    if (writer) writer->Edt_RegEsp(transient, &replied);
+    // The row shows what the kit holds: its reply, or, when the kit was not
+    // written (busy, or the link failed first), the value before the click.
+    Ajus_Bits(row, uint8_t(replied ? hexOrZero(transient.text()) : before));
+}
 
 // ---- Stack view ----
 

@@ -5,8 +5,9 @@
 // and DPTR) whose `EndByte` carries the register's code, or as a row of eight
 // bit labels (`Lbl_Bin`) under a strip that names the bits. The accumulator
 // and the four timer bytes also show their value as eight binary digits.
-// This side shows what the kit sends; what the user types goes to the kit
-// through `typedRegisterWrite`.
+// What the user types or clicks goes to the kit at once, one register per
+// change, through the state writer; the fields follow the hexadecimal entry
+// discipline.
 #pragma once
 
 #include <QObject>
@@ -29,6 +30,7 @@ class TEditByteVN;
 namespace ktx::views {
 
 class RamViews;
+class StateWriter;
 
 class RegisterPanel : public QObject {
     Q_OBJECT
@@ -107,10 +109,12 @@ public:
     void showRegisters(const link::RegImage& image);
 
     // ---- Write side ----
-    // Called by the change handlers while User_Typed is set, with the field
-    // that changed, to write it to the kit; returns false when the write was
-    // refused or failed. Unset, typed values stay in their fields.
-    std::function<bool(controls::TEditByteVN& field)> typedRegisterWrite;
+    // Writes what the user types and clicks to the kit; unset, typed values
+    // stay in their fields and clicks change nothing.
+    StateWriter* writer = nullptr;
+    // Shows in E_DPTR the data pointer of the last register image again: a
+    // typed DPTR is never sent, so the field must not keep it.
+    void E_DPTRShowKit();
 
     // ---- Handlers ----
     // Change of E_Acum, E_T0H, E_T0L, E_T1H, E_T1L: the bit pattern follows.
@@ -130,10 +134,13 @@ public:
 
 private:
     void patternChange(controls::TEditByteVN& field, controls::VclLabel& pattern);
-    bool typedChange(controls::TEditByteVN& field);
+    // A typed change of a two-digit field that differs from Entry_Text is
+    // written; false when the write was refused or failed.
+    bool typedChange(controls::TEditByteVN& field, bool restoreCaret);
 
     ViewDeps deps_;
     const RamViews& ram_;
+    uint16_t kitDptr_ = 0;  // DPTR of the last register image
 };
 
 }  // namespace ktx::views

@@ -50,7 +50,11 @@ public:
     }
     bool makeConnected() override { return open_ || open(); }
     void setDtr(bool) override {}
-    bool modemStatus(uint32_t&) override { return false; }
+    // A line with modem lines, DSR off: the status reads while open.
+    bool modemStatus(uint32_t& status) override {
+        status = 0;
+        return open_;
+    }
     void transmitChar(uint8_t) override {}
     int inputCount() override { return 0; }
     std::vector<uint8_t> read(int) override { return {}; }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 
 #include <QComboBox>
 #include <QSettings>
@@ -239,6 +240,20 @@ TEST(HelpWindow, ListsTopicsOrReportsMissingFile) {
         w.load(QStringLiteral("/nonexistent/KTX-5170.HLP"), QStringLiteral("KTX-5170.HLP")));
     EXPECT_EQ(w.topicCount(), 0);
     EXPECT_TRUE(w.shownText().contains(QStringLiteral("KTX-5170.HLP")));
+}
+
+// The help window opens centred on the main window's screen, and stays
+// where the user puts it afterwards.
+TEST(HelpWindow, OpensCentredOnTheScreen) {
+    application();
+    QWidget main;
+    HelpWindow w;
+    w.showCentredOn(&main);
+    const QRect area = main.screen()->availableGeometry();
+    EXPECT_LE((w.geometry().center() - area.center()).manhattanLength(), 2);
+    w.move(area.topLeft() + QPoint(10, 10));
+    w.showCentredOn(&main);
+    EXPECT_EQ(w.pos(), area.topLeft() + QPoint(10, 10));
 }
 
 // The help file is looked for in the given folders, in order.

@@ -113,6 +113,32 @@ TEST(VclEdit, FocusAndChangeEvents) {
     EXPECT_EQ(changes, 1);
 }
 
+// As in the designer's edit, a text set by the program leaves the caret at
+// the start (the change handler sees it there), the same text again changes
+// nothing, and only typing moves the caret on. A paste is no typing.
+TEST(VclEdit, ProgrammaticTextPutsTheCaretAtTheStart) {
+    application();
+    TEditByteVN e;
+    std::vector<int> caretSeen;
+    std::vector<bool> typingSeen;
+    QObject::connect(&e, &QLineEdit::textChanged, [&] {
+        caretSeen.push_back(e.cursorPosition());
+        typingSeen.push_back(e.editingFromKeyboard());
+    });
+    e.setText(QStringLiteral("12"));
+    e.setCursorPosition(1);
+    e.setText(QStringLiteral("12"));  // the same text: nothing at all
+    EXPECT_EQ(e.cursorPosition(), 1);
+    pressKey(e, Qt::Key_3, QStringLiteral("3"));
+    e.setCursorPosition(0);
+    pressKey(e, Qt::Key_Delete, QStringLiteral("\x7f"));  // an editing key, no character
+    e.selectAll();
+    e.insert(QStringLiteral("9"));  // as a paste inserts
+    EXPECT_EQ(caretSeen, (std::vector<int>{0, 2, 0, 1}));
+    EXPECT_EQ(typingSeen, (std::vector<bool>{false, true, true, false}));
+    EXPECT_EQ(e.text(), QStringLiteral("9"));
+}
+
 // A bit label reports left clicks only; its handler is known to be set.
 TEST(TLabelVN, ReportsLeftClicks) {
     application();

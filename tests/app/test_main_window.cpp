@@ -13,6 +13,7 @@
 #include "controls/vcl_panel.h"
 #include "controls/vcl_style.h"
 #include "tests/app/shell_fixture.h"
+#include "views/program_memo.h"
 #include "views/program_view.h"
 #include "views/ram_views.h"
 #include "views/register_panel.h"
@@ -162,7 +163,9 @@ TEST_F(MainWindow, LabelArrays) {
         const auto* l = prog.Lbl_AddrMP[size_t(i)];
         ASSERT_NE(l, nullptr);
         EXPECT_EQ(l->parentWidget(), prog.Panel3);
-        EXPECT_EQ(l->pos(), QPoint(2, 22 + 16 * i));
+        // One line apart, each on the line it names (tested on screen below).
+        EXPECT_EQ(l->x(), 2);
+        EXPECT_EQ(l->y() - prog.Lbl_AddrMP[0]->y(), 16 * i);
         EXPECT_EQ(l->text(), QStringLiteral("0000"));
         EXPECT_TRUE(l->hasClickHandler());
     }
@@ -188,6 +191,45 @@ TEST_F(MainWindow, LabelArrays) {
     EXPECT_EQ(ram.Panel10->geometry(), QRect(2, 26, 52, 170));
     EXPECT_EQ(ram.Panel21->geometry(), QRect(1, 26, 41, 112));
     EXPECT_EQ(regs.Panel8->geometry(), QRect(89, 81, 159, 81));
+}
+
+// On screen, every address label's digits stand on the same pixel rows as
+// the instruction line beside it.
+TEST_F(MainWindow, ProgramAddressLabelsStandOnTheirLines) {
+    auto& prog = window->programView();
+    window->showPanels(true);
+    window->show();
+    window->state().Kit_Busy = true;
+    for (int line = 0; line < ktx::views::ProgramView::kLines; ++line) {
+        ktx::decoder::InstructionRecord r;
+        r.address = uint16_t(0x0100 + line);
+        r.length = 1;
+        r.bytes = {0x00, 0, 0};
+        prog.showLine(line, r);
+    }
+    window->state().Kit_Busy = false;
+    const QImage shot = prog.P_MP.grab().toImage();
+    // The rows, within the band of line `line`, that hold dark pixels between x0 and x1.
+    auto inkRows = [&shot](int x0, int x1, int top, int bottom) {
+        std::vector<int> rows;
+        for (int y = top; y < bottom; ++y) {
+            bool ink = false;
+            for (int x = x0; x < x1 && !ink; ++x) ink = qGray(shot.pixel(x, y)) < 100;
+            if (ink) rows.push_back(y);
+        }
+        return rows;
+    };
+    const int labelX = prog.Panel3->x() + prog.Lbl_AddrMP[0]->x();
+    const int memoX = prog.Mm_MP->x() + prog.Mm_MP->frameWidth();
+    for (int line : {1, 5, 10}) {
+        SCOPED_TRACE(line);
+        const auto* l = prog.Lbl_AddrMP[size_t(line)];
+        const int top = prog.Panel3->y() + l->y() - 4;
+        const auto label = inkRows(labelX, labelX + l->width(), top, top + 22);
+        const auto memo = inkRows(memoX, memoX + 16, top, top + 22);
+        ASSERT_FALSE(label.empty());
+        EXPECT_EQ(label, memo);
+    }
 }
 
 // The RAM cells: index field row x 8 + col, the hint of that index, tab order.

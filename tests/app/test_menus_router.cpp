@@ -1,6 +1,7 @@
 // The three menu layouts, their rebuilding, and the command router.
 #include <QMenu>
 #include <QPointer>
+#include <QTest>
 
 #include "app/connection.h"
 #include "app/editor_commands.h"
@@ -9,7 +10,9 @@
 #include "app/router.h"
 #include "app/shell_commands.h"
 #include "app/transfer_commands.h"
+#include "controls/edit_word_vn.h"
 #include "tests/app/shell_fixture.h"
+#include "views/ram_views.h"
 
 using namespace ktx::app;
 using namespace ktx::app::testing;
@@ -122,9 +125,11 @@ void expectLayout(const Menus& m, const std::vector<Top>& layout) {
             const Item& want = top.items[j];
             ASSERT_NE(a, nullptr) << j;
             EXPECT_EQ(a, shown[qsizetype(j)]) << j;
-            EXPECT_EQ(a->text(), qs(want.caption)) << j;
+            const bool separator = qs(want.caption) == QStringLiteral("-");
+            // The table says "-"; the separator itself has no text to draw.
+            EXPECT_EQ(a->text(), separator ? QString() : qs(want.caption)) << j;
             EXPECT_EQ(m.Menu_Caption[i][j], qs(want.caption)) << j;
-            EXPECT_EQ(a->isSeparator(), qs(want.caption) == QStringLiteral("-")) << j;
+            EXPECT_EQ(a->isSeparator(), separator) << j;
             EXPECT_EQ(a->shortcut().toString(QKeySequence::PortableText),
                       QString::fromLatin1(want.shortcut))
                 << j;
@@ -259,6 +264,32 @@ TEST_F(MenuLayouts, EditorItemsGoToTheEditorRouter) {
     EXPECT_EQ(mainClicks, std::vector<QString>{QStringLiteral("&Conectar")});
 }
 
+// Ctrl+C connects again right after a disconnect: the shortcut of the new
+// menu acts at once, and no field of the panels just hidden keeps the focus
+// (a hidden line edit would take Ctrl+C as its copy key).
+TEST_F(MenuLayouts, ShortcutsActRightAfterARebuild) {
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    Menus& m = window->menus();
+    m.Conect_MainMenu();
+    m.setConnectedMarker();
+    window->showPanels(true);
+    window->ramViews().Edt_MRE[8][7]->setFocus();
+    flushDeferredDeletes();
+
+    window->connection().Desconect_KTX_5170();
+    QCoreApplication::processEvents();  // as the event loop does before the next key
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(!focused || focused->isVisible()) << "a hidden field keeps the focus";
+    QTest::keyClick(window.get(), Qt::Key_C, Qt::ControlModifier);
+    bool waited = false;
+    for (const auto& r : platform.requests())
+        waited = waited || (r.kind == TestPlatform::Kind::Modal &&
+                            r.caption == QStringLiteral("Conectando..."));
+    EXPECT_TRUE(waited) << "Ctrl+C did not reach \"&Conectar\"";
+}
+
 // ---- The router ----
 
 namespace {
@@ -267,6 +298,7 @@ namespace {
 struct Calls {
     std::vector<std::string> names;
     std::vector<QAction*> senders;
+    std::vector<bool> checked;  // the check mark of connectKit's item as it saw it
 };
 
 class FakeShell : public ShellCommands {
@@ -287,6 +319,7 @@ public:
     void connectKit(QAction* item) override {
         c_.names.push_back("connectKit");
         c_.senders.push_back(item);
+        c_.checked.push_back(item && item->isChecked());
     }
     void disconnectKit() override { c_.names.push_back("disconnectKit"); }
 
@@ -501,6 +534,24 @@ TEST_F(RouterTest, CommandsReceiveTheClickedItem) {
     ASSERT_EQ(calls.names, (std::vector<std::string>{"connectKit", "showGoTo"}));
     EXPECT_EQ(calls.senders[0], m.Menu_Item[2][0].data());
     EXPECT_EQ(calls.senders[1], m.Menu_GoTo_Item[2].data());
+}
+
+// A click does not flip the connected marker: every click on the checked
+// "&Conectar" reaches the command with the check mark the user saw, and a
+// click on the unchecked one with none.
+TEST_F(RouterTest, ConnectedMarkerIsNoSwitch) {
+    Menus& m = window->menus();
+    m.setMainHandler([this](QAction* a) { router.Main_MainMenuClick(a); });
+    m.Conect_MainMenu();
+    m.setConnectedMarker();
+    for (int i = 0; i < 3; ++i) m.Menu_Item[2][0]->trigger();
+    EXPECT_EQ(calls.checked, (std::vector<bool>{true, true, true}));
+    EXPECT_TRUE(m.hasConnectedMarker());
+
+    m.Main_MainMenu();
+    m.Menu_Item[1][0]->trigger();
+    EXPECT_FALSE(calls.checked.back());
+    EXPECT_FALSE(m.Menu_Item[1][0]->isChecked());
 }
 
 // The menus of a real window reach its router and commands.

@@ -17,7 +17,6 @@
 #include "tests/common/kit_script.h"
 #include "tests/common/window_world.h"
 #include "tests/transfer/transfer_script.h"
-#include "tests/transfer/typed_pc_write.h"
 #include "transfer/hex.h"
 #include "transfer/ui/save_prog.h"
 
@@ -63,7 +62,6 @@ TEST(FaultSweep, PcModeLoadWithItsEndAndVerify) {
         ts::readRange(p, 0x0030, 0x0032, {0x02, 0x00, 0x30});
     };
     o.world = windowWorlds(true, [file](WindowWorld& w, const Arm& arm) {
-        wireTypedPcWrite(w.window());
         arm();
         w.platform.answerOpenFile(file);
         w.window().router().route(c::kCarregar.toString(), nullptr);

@@ -13,10 +13,11 @@
 #include "app/captions.h"
 #include "app/connection.h"
 #include "app/router.h"
+#include "controls/edit_byte_vn.h"
+#include "controls/vcl_edit.h"
 #include "controls/vcl_label.h"
 #include "isa51/decoder/decoder.h"
 #include "isa51/isa51.h"
-#include "tests/transfer/typed_pc_write.h"
 #include "tests/views/views_fixture.h"
 #include "transfer/hex.h"
 #include "transfer/ui/save_prog.h"
@@ -42,7 +43,6 @@ const std::vector<uint8_t> kProgram = {
 class TransferOnTheKit : public KitWindowTest {
 protected:
     TransferOnTheKit() {
-        ktx::testing::wireTypedPcWrite(*window);
         connectKit();
         EXPECT_TRUE(window->connection().Conect_KTX_5170());
         platform.clearRecord();

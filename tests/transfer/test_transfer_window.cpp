@@ -244,7 +244,7 @@ TEST_F(TransferWindowTest, KeyboardModeLoadSyncsTheLinesFirst) {
 }
 
 TEST_F(TransferWindowTest, WithoutARegisterWriteThePcFieldKeepsTheKitsPc) {
-    window().registerPanel().typedRegisterWrite = nullptr;
+    window().registerPanel().writer = nullptr;
     window().registerPanel().E_PC->setText("0123");
     ts::loadCommand(peer());
     peer().expect({0x0D, 0x01, 0x00, 0x40, 0xE4});

@@ -17,14 +17,14 @@
 #include "app/router.h"
 #include "app/tela_inicial.h"
 #include "app/test_platform.h"
+#include "controls/edit_byte_vn.h"
 #include "tests/common/window_world.h"
-#include "tests/transfer/typed_pc_write.h"
 
 namespace ktx::testing {
 
 class TransferWindowTest : public ::testing::Test {
 protected:
-    TransferWindowTest() : world(true, {}) { wireTypedPcWrite(window()); }
+    TransferWindowTest() : world(true, {}) {}
 
     app::TTela_Inicial& window() { return world.window(); }
     link::ScriptedPeer& peer() { return world.peer(); }

@@ -15,6 +15,7 @@
 #include "kit/virtual_kit.h"
 #include "link/kit_commands.h"
 #include "link/scripted_peer.h"
+#include "tests/common/qt_print.h"
 #include "views/program_memo.h"
 #include "views/program_view.h"
 #include "views/ram_views.h"
