@@ -423,7 +423,8 @@ RunResult Cpu8051::execute(uint64_t maxCycles, const RunOptions& options) {
     uint8_t psw = d[sfr::PSW];
     uint8_t* regs = d.data() + (psw & 0x18);
     const std::bitset<65536>* const breakpoints = options.breakpoints;
-    const uint8_t startSp = d[sfr::SP];
+    [[maybe_unused]] const uint8_t startSp = options.startSp.value_or(d[sfr::SP]);
+    uint64_t instructions = 0;
 
     const uint64_t start = cycles_;
     const uint64_t end = maxCycles > kNever - start ? kNever : start + maxCycles;
@@ -431,7 +432,6 @@ RunResult Cpu8051::execute(uint64_t maxCycles, const RunOptions& options) {
     uint16_t pc = pc_;
     uint64_t limit = std::min(eventCycle_, end);
     StopReason reason = StopReason::Cycles;
-    [[maybe_unused]] bool returned = false;
 
     // The opcode switch below is laid out as a table, one opcode or one
     // group of opcodes a line.
@@ -539,7 +539,14 @@ RunResult Cpu8051::execute(uint64_t maxCycles, const RunOptions& options) {
         }
 
         const uint8_t op = m[pc];
+        if constexpr (kReturn) {
+            if ((op == 0x22 || op == 0x32) && returnLeavesLevel(d[sfr::SP], startSp)) {
+                reason = StopReason::Returned;
+                break;
+            }
+        }
         lastOpcode_ = op;
+        ++instructions;
         // Each case takes its length and cycles from the table at a constant
         // index, which keeps the table load out of the chain from one PC to
         // the next.
@@ -766,12 +773,6 @@ RunResult Cpu8051::execute(uint64_t maxCycles, const RunOptions& options) {
                     limit = 0;
                 }
             }
-            if constexpr (kReturn) {
-                if (int8_t(uint8_t(sp - startSp)) < 0) {
-                    reason = StopReason::Returned;
-                    returned = true;
-                }
-            }
         } break;
         OP(0x80) pc = REL(IMM1); break;
         OP(0x73) pc = uint16_t((d[sfr::DPH] << 8 | d[sfr::DPL]) + a); break;
@@ -819,9 +820,6 @@ RunResult Cpu8051::execute(uint64_t maxCycles, const RunOptions& options) {
         }
         // clang-format on
 
-        if constexpr (kReturn) {
-            if (returned) break;
-        }
         if constexpr (kBreak) {
             if ((*breakpoints)[pc]) {
                 reason = StopReason::Breakpoint;
@@ -853,7 +851,7 @@ RunResult Cpu8051::execute(uint64_t maxCycles, const RunOptions& options) {
     d[sfr::ACC] = a;
     d[sfr::PSW] = psw;
     syncTimers();
-    return {cyc - start, reason};
+    return {cyc - start, instructions, reason};
 }
 
 }  // namespace ktx::kit

@@ -23,12 +23,41 @@ void VirtualKit::pressReset() {
     dsr_ = true;
     owedCycles_ = 0;
     owedFraction_ = 0;
+    p1OnCycles_ = {};
+    p1Cycles_ = 0;
     monitor_.reset(modeSwitch_);
+}
+
+uint64_t VirtualKit::runSampled(uint64_t cycles) {
+    uint64_t used = 0;
+    while (monitor_.running() && used < cycles) {
+        const uint64_t slice = monitor_.runFor(std::min(kP1SampleCycles, cycles - used));
+        if (slice == 0) break;
+        const uint8_t p1 = port1();
+        for (int bit = 0; bit < 8; ++bit)
+            if ((p1 >> bit) & 1) p1OnCycles_[size_t(bit)] += slice;
+        p1Cycles_ += slice;
+        used += slice;
+    }
+    return used;
+}
+
+std::array<uint8_t, 8> VirtualKit::takeP1Levels() {
+    std::array<uint8_t, 8> levels{};
+    const uint8_t p1 = port1();
+    for (int bit = 0; bit < 8; ++bit) {
+        uint64_t& on = p1OnCycles_[size_t(bit)];
+        levels[size_t(bit)] = p1Cycles_ == 0 ? ((p1 >> bit) & 1 ? 255 : 0)
+                                              : static_cast<uint8_t>(on * 255 / p1Cycles_);
+        on = 0;
+    }
+    p1Cycles_ = 0;
+    return levels;
 }
 
 void VirtualKit::advance() {
     if (clock_ == KitClock::Fast) {
-        if (monitor_.running()) monitor_.runFor(fastSlice_);
+        runSampled(fastSlice_);
         return;
     }
     const auto now = now_();
@@ -49,7 +78,7 @@ void VirtualKit::advance() {
     owedFraction_ %= kNanosPerSecond;
     if (owedCycles_ > 0) {
         // The last instruction may overshoot; the next step pays for it.
-        owedCycles_ -= static_cast<int64_t>(monitor_.runFor(static_cast<uint64_t>(owedCycles_)));
+        owedCycles_ -= static_cast<int64_t>(runSampled(static_cast<uint64_t>(owedCycles_)));
     }
     if (!monitor_.running()) owedCycles_ = 0;
 }

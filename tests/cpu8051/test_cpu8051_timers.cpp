@@ -283,17 +283,58 @@ TEST_F(Cpu8051Test, RunStopsAtABreakpointOnAnInterruptVector) {
 }
 
 // The run starts inside a routine called from 0100h; a nested call and an
-// interrupt return inside the run, the routine's own RET ends it.
-TEST_F(Cpu8051Test, RunStopsWhenTheStartingRoutineReturns) {
+// interrupt return inside the run, and the run stops on the routine's own
+// RET without executing it: the PC on it, SP still at the starting level.
+TEST_F(Cpu8051Test, RunStopsOnTheReturnThatLeavesTheStartingRoutine) {
     put(0x0200, {0x51, 0x10, 0x22});  // ACALL 0210h; RET
     put(0x0210, {0x00, 0x22});        // NOP; RET
     put(0x000B, {0x32});              // RETI
     applyState(cpu_, "PC=0200 SP=09 d:08=03 d:09=01 d:A8=82 d:88=20");
-    const RunResult r = cpu_.run(1000, {nullptr, true});
+    RunResult r = cpu_.run(1000, {nullptr, true});
     EXPECT_EQ(r.reason, StopReason::Returned);
-    EXPECT_EQ(cpu_.lastOpcode(), 0x22);
-    expectState(cpu_, "PC=0103 SP=07 d:88=00", 0);
-    EXPECT_EQ(r.cycles, 2u + 2u + 2u + 1u + 2u + 2u);  // ACALL entry RETI NOP RET RET
+    EXPECT_EQ(cpu_.lastOpcode(), 0x22);  // the nested routine's RET
+    expectState(cpu_, "PC=0202 SP=09 d:88=00", 0);
+    EXPECT_EQ(r.cycles, 2u + 2u + 2u + 1u + 2u);  // ACALL entry RETI NOP RET
+    EXPECT_EQ(r.instructions, 4u);                // the entry is no instruction
+    // Asked again, the run stops at once: the program has ended there.
+    r = cpu_.run(1000, {nullptr, true});
+    EXPECT_EQ(r.reason, StopReason::Returned);
+    EXPECT_EQ(r.cycles, 0u);
+    // Without the stop, the RET goes back to 0103h.
+    cpu_.run(1);
+    expectState(cpu_, "PC=0103 SP=07", 0);
+}
+
+// A program run in slices keeps the level where it started: a slice that
+// starts inside a subroutine does not end on that subroutine's RET.
+TEST_F(Cpu8051Test, SlicesOfOneRunShareItsStartingLevel) {
+    put(0x0300, {0x12, 0x03, 0x10, 0x22});  // LCALL 0310h; RET
+    put(0x0310, {0x00, 0x00, 0x22});        // NOP; NOP; RET
+    applyState(cpu_, "PC=0300 SP=07");
+    const RunOptions options{nullptr, true, uint8_t{0x07}};
+    RunResult r = cpu_.run(3, options);  // LCALL, NOP
+    EXPECT_EQ(r.reason, StopReason::Cycles);
+    expectState(cpu_, "PC=0311 SP=09", 0);
+    r = cpu_.run(1000, options);
+    EXPECT_EQ(r.reason, StopReason::Returned);
+    expectState(cpu_, "PC=0303 SP=07", 0);
+    EXPECT_EQ(r.instructions, 2u);  // NOP, the inner RET
+}
+
+// The rule counts round the 256 stack addresses: a RET with SP just above
+// the starting level stays inside, one that pops below it (even past 00h)
+// leaves.
+TEST(ReturnRule, LeavesTheLevelOnlyBelowIt) {
+    struct Case {
+        uint8_t sp, start;
+        bool leaves;
+    };
+    for (const Case& c : {Case{0x09, 0x07, false}, Case{0x08, 0x07, true}, Case{0x07, 0x07, true},
+                          Case{0x30, 0x07, false}, Case{0x01, 0x07, true},
+                          Case{0x00, 0x07, true}, Case{0x01, 0xFF, false}}) {
+        EXPECT_EQ(returnLeavesLevel(c.sp, c.start), c.leaves)
+            << std::hex << int(c.sp) << " from " << int(c.start);
+    }
 }
 
 TEST_F(Cpu8051Test, RunUsesAtLeastTheCyclesAskedFor) {
