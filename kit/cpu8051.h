@@ -96,14 +96,18 @@ constexpr bool returnLeavesLevel(uint8_t sp, uint8_t startSp) {
 
 // Stop conditions for run(); every one is optional.
 struct RunOptions {
+    RunOptions(const std::bitset<65536>* breakpoints = nullptr, bool stopOnReturn = false,
+               std::optional<uint8_t> startSp = std::nullopt)
+        : breakpoints(breakpoints), stopOnReturn(stopOnReturn), startSp(startSp) {}
+
     // Addresses to stop at: the run stops before executing an instruction
     // whose address is set here (the first instruction of the run is exempt,
     // so a run may start on a breakpoint).
-    const std::bitset<65536>* breakpoints = nullptr;
+    const std::bitset<65536>* breakpoints;
     // Stop on a RET or RETI that would leave the starting level
     // (returnLeavesLevel), without executing it: the program counter stays
     // on it and SP as it was, which is where the program ended.
-    bool stopOnReturn = false;
+    bool stopOnReturn;
     // SP when the program was started; unset, SP at the start of this run().
     // A program run in slices keeps the level of its first slice.
     std::optional<uint8_t> startSp;

@@ -415,5 +415,72 @@ TEST_F(Cpu8051Test, RunAndStepAgreeWithTimersAndInterrupts) {
     EXPECT_TRUE(snapshot(pieces) == expected);
 }
 
+
+// Delay loops (DJNZ on itself) and SJMP $ run their iterations in bulk up
+// to the next event; with timer interrupts breaking into them, run() in one
+// go, in random pieces with breakpoints (one on a delay loop) and step()
+// one at a time end in the same state and count the same instructions.
+TEST_F(Cpu8051Test, DelayLoopsRunInBulkExactlyAsStepByStep) {
+    put(0x0000, {0x02, 0x01, 0x00});  // LJMP 0100h
+    // Timer 0: INC 30h; MOV 31h,TL0; MOV TH0,#0FCh; RETI
+    put(0x000B, {0x05, 0x30, 0x85, 0x8A, 0x31, 0x75, 0x8C, 0xFC, 0x32});
+    put(0x0100, {
+                    0x75, 0x89, 0x01,  // MOV TMOD,#01h     timer 0, 16 bits
+                    0x75, 0x8C, 0xFC,  // MOV TH0,#0FCh     about 1000 cycles to go
+                    0x75, 0xA8, 0x82,  // MOV IE,#82h
+                    0xD2, 0x8C,        // SETB TR0
+                    0x7F, 0x00,        // loop: MOV R7,#0   (256 rounds)
+                    0xDF, 0xFE,        // DJNZ R7,$
+                    0x75, 0x40, 0x07,  // MOV 40h,#7
+                    0xD5, 0x40, 0xFD,  // DJNZ 40h,$
+                    0x05, 0x32,        // INC 32h
+                    0xE5, 0x32,        // MOV A,32h
+                    0xB4, 0x30, 0xF0,  // CJNE A,#30h,loop
+                    0x80, 0xFE,        // SJMP $
+                });
+    constexpr uint64_t kCycles = 60000;
+
+    struct Snapshot {
+        std::vector<uint8_t> data;
+        uint16_t pc;
+        uint64_t cycles;
+        bool operator==(const Snapshot&) const = default;
+    };
+    auto snapshot = [](Cpu8051& cpu) {
+        Snapshot s{{}, cpu.pc(), cpu.cycles()};
+        for (int a = 0; a < 256; ++a) s.data.push_back(cpu.readDirect(uint8_t(a)));
+        return s;
+    };
+
+    Cpu8051 whole(*memory_);
+    const RunResult all = whole.run(kCycles, {nullptr, false});
+    const Snapshot expected = snapshot(whole);
+    EXPECT_EQ(expected.data[0x32], 0x30);  // every round done, then SJMP $
+    EXPECT_GT(expected.data[0x30], 40);    // and interrupted all along
+    EXPECT_EQ(whole.pc(), 0x011C);
+
+    Cpu8051 stepped(*memory_);
+    uint64_t instructions = 0;
+    while (stepped.cycles() < kCycles) instructions += stepped.run(1, {nullptr, false}).instructions;
+    EXPECT_TRUE(snapshot(stepped) == expected);
+    EXPECT_EQ(instructions, all.instructions);
+
+    Cpu8051 pieces(*memory_);
+    std::bitset<65536> breakpoints;
+    breakpoints[0x010D] = breakpoints[0x000B] = true;  // the DJNZ R7,$ and the vector
+    std::mt19937 random(11);
+    instructions = 0;
+    int stops = 0;
+    while (pieces.cycles() < kCycles) {
+        const uint64_t left = kCycles - pieces.cycles();
+        const RunResult r = pieces.run(std::min<uint64_t>(left, random() % 900), {&breakpoints, false});
+        instructions += r.instructions;
+        stops += r.reason == StopReason::Breakpoint;
+    }
+    EXPECT_TRUE(snapshot(pieces) == expected);
+    EXPECT_EQ(instructions, all.instructions);
+    EXPECT_GT(stops, 48 * 256);  // every round of the delay loop stopped on its breakpoint
+}
+
 }  // namespace
 }  // namespace ktx::kit
