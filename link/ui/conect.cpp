@@ -69,6 +69,13 @@ void TConect::reject() { cancel(); }
 
 void TConect::closeEvent(QCloseEvent* event) {
     event->ignore();
+    // Where cancelling leaves the window open until the work under way
+    // ends, the user's close box cancels like the button; a close asked by
+    // the program (a lost link) closes at once.
+    if (event->spontaneous() && !closeOnCancel) {
+        cancel();
+        return;
+    }
     done(QDialog::Rejected);
 }
 
