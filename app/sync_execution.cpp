@@ -101,6 +101,7 @@ bool ExecutionCommands::Execucao_Sincronizada() {
         link::RegImage image;
         uint8_t length = 0;
         if (kit.chainStep(image, length) != Outcome::Ok) {
+            Sync_Run = false;
             syncLoopRunning_ = false;
             return false;  // the link is down; Kit_Busy stays set until the next connect
         }

@@ -12,7 +12,12 @@
 #include "controls/label_vn.h"
 #include "controls/vcl_label.h"
 #include "views/change_marks.h"
-#include "tests/execution/execution_fixture.h"
+#include "app/connection.h"
+#include "app/execution.h"
+#include "app/menus.h"
+#include "app/router.h"
+#include "tests/execution/execution_script.h"
+#include "tests/views/views_fixture.h"
 
 namespace ktx::testing {
 namespace {

@@ -17,7 +17,12 @@
 #include "link/ui/exec_sinc.h"
 #include "controls/vcl_radio_group.h"
 #include "tests/common/test_names.h"
-#include "tests/execution/execution_fixture.h"
+#include "app/connection.h"
+#include "app/execution.h"
+#include "app/menus.h"
+#include "app/router.h"
+#include "tests/execution/execution_script.h"
+#include "tests/views/views_fixture.h"
 
 namespace ktx::testing {
 namespace {

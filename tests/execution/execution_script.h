@@ -1,24 +1,23 @@
-// What the tests of running programs share: the main window on a scripted
-// kit or on the virtual kit (tests/views/views_fixture.h), connected, and
-// the waiting window answered by ticks of Timer1 as the real one would get.
+// What the tests of running programs share: the waiting window answered by
+// ticks of Timer1 as the real one gets them, and the kit's part in a single
+// step, a multi-stop step and a program window of chosen lengths.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <functional>
 #include <QLabel>
 #include <QTimer>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/connection.h"
-#include "app/execution.h"
-#include "app/menus.h"
-#include "app/router.h"
+#include "app/tela_inicial.h"
+#include "app/test_platform.h"
+#include "link/scripted_peer.h"
 #include "link/ui/conect.h"
 #include "tests/common/kit_script.h"
-#include "tests/views/views_fixture.h"
 
 namespace ktx::testing {
 
