@@ -120,6 +120,7 @@ private:
     std::unique_ptr<link::TExecSinc> execSinc_;
     std::unique_ptr<views::ChangeMarks> marks_;
     bool syncLoopRunning_ = false;  // inside Execucao_Sincronizada
+    bool counterPlaced_ = false;    // the counter window has had its first place
 };
 
 }  // namespace ktx::app

@@ -2,6 +2,8 @@
 // of the "Execução &Sincronizada" menu and "&Contador de Ciclos".
 #include <QAction>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -25,6 +27,12 @@ namespace ktx::app {
 
 namespace c = captions;
 using link::Outcome;
+
+namespace {
+// Least time between two paints of the waiting window during multi-stop
+// execution.
+constexpr qint64 kSyncPaintMs = 20;
+}  // namespace
 
 // ---- Timed execution ----
 
@@ -95,6 +103,7 @@ bool ExecutionCommands::Execucao_Sincronizada() {
     syncLoopRunning_ = true;
     Sync_Run = true;
     uint16_t pc = 0;
+    QElapsedTimer painted;
     while (Sync_Run) {
         state.Kit_Busy = true;
         if (contCicl_) contCicl_->add(program.Instr_Length);
@@ -113,7 +122,12 @@ bool ExecutionCommands::Execucao_Sincronizada() {
         QCoreApplication::processEvents();
         if (auto* wait = qobject_cast<link::TConect*>(window_.Conect.data())) {
             wait->animate();
-            wait->repaint();
+            // Painting every step would cost more than the step: the
+            // window is painted at most every kSyncPaintMs.
+            if (!painted.isValid() || painted.elapsed() >= kSyncPaintMs) {
+                wait->repaint();
+                painted.start();
+            }
         }
     }
     syncLoopRunning_ = false;
@@ -142,6 +156,20 @@ bool ExecutionCommands::Execucao_Sincronizada() {
 
 void ExecutionCommands::showCycleCounter() {
     if (!contCicl_) return;
+    if (!counterPlaced_) {
+        // Always on top, it must not hide the middle of the main window,
+        // where the dialogs open: beside it when the screen has room, else
+        // over its top right corner.
+        counterPlaced_ = true;
+        const QRect main = window_.frameGeometry();
+        const QSize size = contCicl_->frameGeometry().size();
+        QPoint at(main.right() + 8, main.top());
+        if (const QScreen* screen = window_.screen()) {
+            if (at.x() + size.width() > screen->availableGeometry().right())
+                at = QPoint(main.right() - size.width() - 8, main.top() + 40);
+        }
+        contCicl_->move(at);
+    }
     contCicl_->show();
     contCicl_->raise();
 }

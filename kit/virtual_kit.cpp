@@ -60,13 +60,10 @@ void VirtualKit::advance() {
         runSampled(fastSlice_);
         return;
     }
+    // Outside a run no time is owed, and the clock is not read: the link
+    // calls this for every poll of every byte.
+    if (!monitor_.running()) return;
     const auto now = now_();
-    if (!monitor_.running()) {
-        lastStep_ = now;
-        owedCycles_ = 0;
-        owedFraction_ = 0;
-        return;
-    }
     auto elapsed = now - lastStep_;
     lastStep_ = now;
     elapsed = std::clamp<std::chrono::steady_clock::duration>(
@@ -98,14 +95,27 @@ void VirtualKit::unplugPort() {
     input_.clear();
 }
 
+void VirtualKit::startClockIfRunStarted(bool wasRunning) {
+    if (wasRunning || !monitor_.running()) return;
+    // The run is owed time from now on.
+    lastStep_ = now_();
+    owedCycles_ = 0;
+    owedFraction_ = 0;
+}
+
 void VirtualKit::driveDtr(bool on) {
     if (!plugged_ || on == dtr_) return;
     dtr_ = on;
+    const bool wasRunning = monitor_.running();
     monitor_.dtrChanged();
+    startClockIfRunStarted(wasRunning);
 }
 
 void VirtualKit::hostTransmit(uint8_t b) {
-    if (plugged_) monitor_.receive(b);
+    if (!plugged_) return;
+    const bool wasRunning = monitor_.running();
+    monitor_.receive(b);
+    startClockIfRunStarted(wasRunning);
 }
 
 void VirtualKit::transmit(uint8_t b) {

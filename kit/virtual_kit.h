@@ -110,6 +110,8 @@ private:
     // KitLine
     void toggleDsr() override { dsr_ = !dsr_; }
     void transmit(uint8_t b) override;
+    // A run that started since `wasRunning` was read is owed time from now.
+    void startClockIfRunStarted(bool wasRunning);
     // Lets a run in progress go on for at least `cycles` machine cycles, in
     // slices between which P1 is sampled; returns the cycles used.
     uint64_t runSampled(uint64_t cycles);
