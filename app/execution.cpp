@@ -188,8 +188,8 @@ void ExecutionCommands::step() {
     // The program window is fetched again only when the PC left it.
     if (kit.stepProgram(program.followFetchAddress(), sink) != Outcome::Ok) return;
     program.Refresh_StatusMP(true);
-    const Outcome end = kit.stepEnd(uint16_t(ram.SB_MRE->value()), uint8_t(ram.SB_MRI->value()),
-                                    sink);
+    const Outcome end =
+        kit.stepEnd(uint16_t(ram.SB_MRE->value()), uint8_t(ram.SB_MRI->value()), sink);
     window_.registerPanel().E_PC->repaint();
     if (end == Outcome::LinkLost) return;
     if (end == Outcome::BadReply) {

@@ -48,7 +48,7 @@ std::array<uint8_t, 8> VirtualKit::takeP1Levels() {
     for (int bit = 0; bit < 8; ++bit) {
         uint64_t& on = p1OnCycles_[size_t(bit)];
         levels[size_t(bit)] = p1Cycles_ == 0 ? ((p1 >> bit) & 1 ? 255 : 0)
-                                              : static_cast<uint8_t>(on * 255 / p1Cycles_);
+                                             : static_cast<uint8_t>(on * 255 / p1Cycles_);
         on = 0;
     }
     p1Cycles_ = 0;

@@ -125,8 +125,8 @@ private:
     uint64_t fastSlice_ = 100'000;
     TimeSource now_ = [] { return std::chrono::steady_clock::now(); };
     std::chrono::steady_clock::time_point lastStep_;
-    int64_t owedCycles_ = 0;     // cycles due but not yet run (negative: run ahead)
-    uint64_t owedFraction_ = 0;  // leftover, in cycle-nanoseconds
+    int64_t owedCycles_ = 0;                // cycles due but not yet run (negative: run ahead)
+    uint64_t owedFraction_ = 0;             // leftover, in cycle-nanoseconds
     std::array<uint64_t, 8> p1OnCycles_{};  // per bit: cycles it was 1 since the last take
     uint64_t p1Cycles_ = 0;                 // cycles run since the last take
 

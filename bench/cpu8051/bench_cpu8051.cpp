@@ -169,8 +169,8 @@ int main(int argc, char** argv) {
         theirs / 1e6, total, startup);
 
     // Same results: the main loop's sums do not depend on interrupt timing.
-    const bool same =
-        bench::dumpedByte(output, 0x31) == int(sum31) && bench::dumpedByte(output, 0x32) == int(sum32);
+    const bool same = bench::dumpedByte(output, 0x31) == int(sum31) &&
+                      bench::dumpedByte(output, 0x32) == int(sum32);
     std::printf("results (31h = %02X, 32h = %02X) %s\n", sum31, sum32,
                 same ? "agree" : "DIFFER: s51 output follows");
     if (!same) std::printf("%s\n", output.c_str());

@@ -35,6 +35,7 @@ struct Program {
     const char* source;  // ASM51; ends on "FIM: SJMP FIM"
 };
 
+// clang-format off
 // R0-R7 are set first: s51 starts with random internal RAM.
 #define CLEAR_REGISTERS \
     "        MOV R0,#0\n" \
@@ -158,6 +159,8 @@ const Program kPrograms[] = {
      "        END\n"},
 };
 
+// clang-format on
+
 // Assembles `source`; the image from address 0 and the address of FIM.
 bool assemble(const char* source, std::vector<uint8_t>& image, uint16_t& end) {
     asm51::Options o;
@@ -187,11 +190,10 @@ bool assemble(const char* source, std::vector<uint8_t>& image, uint16_t& end) {
 
 // The value of "KEY=hex" in kit51's final line, or -1.
 long field(const std::string& line, const std::string& key) {
-    const size_t at = line.find(" " + key + "=");
-    const size_t pcAt = key == "PC" ? line.find("PC=") : std::string::npos;
-    const size_t from = key == "PC" ? pcAt : at;
-    if (from == std::string::npos) return -1;
-    return std::strtol(line.c_str() + from + (key == "PC" ? 3 : key.size() + 2), nullptr, 16);
+    const std::string padded = " " + line;
+    const size_t at = padded.find(" " + key + "=");
+    if (at == std::string::npos) return -1;
+    return std::strtol(padded.c_str() + at + key.size() + 2, nullptr, 16);
 }
 
 }  // namespace
@@ -234,8 +236,8 @@ int main() {
         double ours = 1e9;
         std::string ourOutput;
         for (int i = 0; i < 7; ++i) {
-            const auto r = bench::runProcess({kit51, "--max", std::to_string(n), hex},
-                                             dir / "kit51.out");
+            const auto r =
+                bench::runProcess({kit51, "--max", std::to_string(n), hex}, dir / "kit51.out");
             if (r.status != 0) {
                 std::fprintf(stderr, "kit51 failed: %s\n", r.output.c_str());
                 return 1;
@@ -245,8 +247,9 @@ int main() {
         }
         const double oursRate = double(n) / std::max(ours, 1e-6);
         std::printf("%s: %llu instructions\n", p.name, (unsigned long long)n);
-        std::printf("  kit51 --max %llu: %7.1f M instructions/s (whole process, best of 7: %.3f s)\n",
-                    (unsigned long long)n, oursRate / 1e6, ours);
+        std::printf(
+            "  kit51 --max %llu: %7.1f M instructions/s (whole process, best of 7: %.3f s)\n",
+            (unsigned long long)n, oursRate / 1e6, ours);
         if (field(ourOutput, "PC") != end) {
             std::printf("  kit51 did not end on FIM: %s", ourOutput.c_str());
             allAgree = false;
@@ -260,16 +263,16 @@ int main() {
             // a jump to itself too.
             char stopAt[32];
             std::snprintf(stopAt, sizeof stopAt, "break 0x%04x\n", end);
-            const auto r = bench::runS51(s51, dir,
-                                         "file \"" + hex + "\"\n" + stopAt +
-                                             "run\ndump iram 0x00 0x07\nquit\n");
+            const auto r = bench::runS51(
+                s51, dir, "file \"" + hex + "\"\n" + stopAt + "run\ndump iram 0x00 0x07\nquit\n");
             if (r.status != 0) continue;
             theirs = std::min(theirs, r.seconds);
             s51Output = r.output;
         }
         const double theirsRate = double(n) / std::max(theirs - startup, 1e-6);
-        std::printf("  s51:   %7.1f M instructions/s (best of 3: %.2f s, start-up %.3f s subtracted)\n",
-                    theirsRate / 1e6, theirs, startup);
+        std::printf(
+            "  s51:   %7.1f M instructions/s (best of 3: %.2f s, start-up %.3f s subtracted)\n",
+            theirsRate / 1e6, theirs, startup);
         bool same = true;
         for (int r = 0; r < 8; ++r) {
             const long ourR = field(ourOutput, "R" + std::to_string(r));

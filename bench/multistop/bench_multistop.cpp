@@ -33,8 +33,8 @@ using namespace ktx;
 // 0002: MOV R7,#0
 // 0004: INC A / MOV 30h,A / DJNZ R7,0004h / DJNZ R6,0002h
 // 000B: NOP            <- the breakpoint
-constexpr uint8_t kProgram[] = {0x7E, 26,   0x7F, 0x00, 0x04, 0xF5, 0x30,
-                                0xDF, 0xFB, 0xDE, 0xF7, 0x00};
+constexpr uint8_t kProgram[] = {0x7E, 26,   0x7F, 0x00, 0x04, 0xF5,
+                                0x30, 0xDF, 0xFB, 0xDE, 0xF7, 0x00};
 constexpr uint16_t kBreakPoint = 0x000B;
 constexpr int kSteps = 2 + 26 * (1 + 256 * 3 + 1) - 1;
 
@@ -126,12 +126,12 @@ Measure linkLoop() {
 Measure windowLoop() {
     kit::VirtualKit kit(kit::KitClock::Fast);
     app::TestPlatform platform;
-    auto window = std::make_unique<app::TTela_Inicial>(app::ShellDeps{
-        platform,
-        [&kit](const std::string&) -> std::unique_ptr<link::SerialPort> {
-            return std::make_unique<kit::VirtualKitPort>(kit);
-        },
-        link::kVirtualKitPort});
+    auto window = std::make_unique<app::TTela_Inicial>(
+        app::ShellDeps{platform,
+                       [&kit](const std::string&) -> std::unique_ptr<link::SerialPort> {
+                           return std::make_unique<kit::VirtualKitPort>(kit);
+                       },
+                       link::kVirtualKitPort});
     prepare(kit, window->ComPort1, window->link());
     window->connection().Conect_KTX_5170();
     window->execution().Set_BreakPoint(kBreakPoint);
@@ -170,9 +170,10 @@ int main(int argc, char** argv) {
     const double bytesPerStep = double(best.bytes) / best.steps;
     const double linkRate = best.steps / best.cpu;
     const double floor = 960.0 / bytesPerStep;
-    std::printf("multi-stop, link code on the virtual kit: %.0f steps/s "
-                "(%d steps in %.3f s processor time, %.3f s wall; best of 3)\n",
-                linkRate, best.steps, best.cpu, best.wall);
+    std::printf(
+        "multi-stop, link code on the virtual kit: %.0f steps/s "
+        "(%d steps in %.3f s processor time, %.3f s wall; best of 3)\n",
+        linkRate, best.steps, best.cpu, best.wall);
 
     Measure win;
     for (int i = 0; i < 3; ++i) {
@@ -184,12 +185,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double windowRate = win.steps / win.cpu;
-    std::printf("multi-stop, main window loop on the virtual kit: %.0f steps/s "
-                "(%d steps in %.3f s processor time, %.3f s wall; best of 3)\n",
-                windowRate, win.steps, win.cpu, win.wall);
-    std::printf("real kit at 9600 baud: %.1f bytes a multi-stop step at 960 bytes/s, "
-                "at most %.1f steps/s\n",
-                bytesPerStep, floor);
+    std::printf(
+        "multi-stop, main window loop on the virtual kit: %.0f steps/s "
+        "(%d steps in %.3f s processor time, %.3f s wall; best of 3)\n",
+        windowRate, win.steps, win.cpu, win.wall);
+    std::printf(
+        "real kit at 9600 baud: %.1f bytes a multi-stop step at 960 bytes/s, "
+        "at most %.1f steps/s\n",
+        bytesPerStep, floor);
     std::printf("ratio virtual kit / real kit's floor: link code %.0f, main window loop %.0f\n",
                 linkRate / floor, windowRate / floor);
     return 0;

@@ -17,9 +17,8 @@ TContCicl::TContCicl(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ContCicl"));
     setWindowTitle(QStringLiteral("Contador de Ciclos"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowStaysOnTopHint);
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     setModal(false);
     setFixedSize(kClientSize);
     setFont(vclFont("MS Sans Serif", -11));
@@ -64,7 +63,8 @@ QString TContCicl::hexText(uint32_t total) {
 }
 
 QString TContCicl::decText(uint32_t total) {
-    return QStringLiteral("Decimal = ") + QString::number(total).rightJustified(11, QLatin1Char(' '));
+    return QStringLiteral("Decimal = ") +
+           QString::number(total).rightJustified(11, QLatin1Char(' '));
 }
 
 QString TContCicl::hexOverflowText() {

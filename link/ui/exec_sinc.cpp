@@ -37,11 +37,10 @@ TExecSinc::TExecSinc(QTimer& timer, uint16_t& interval, QWidget* parent)
     controls::setTextColor(*Label1, vcl::clMaroon);
     Label1->adjustSize();
 
-    RadioGroup1 = new controls::VclRadioGroup(
-        QStringLiteral("Tempos"),
-        {QStringLiteral("1 s"), QStringLiteral("2 s"), QStringLiteral("5 s"),
-         QStringLiteral("10 s")},
-        2, this);
+    RadioGroup1 = new controls::VclRadioGroup(QStringLiteral("Tempos"),
+                                              {QStringLiteral("1 s"), QStringLiteral("2 s"),
+                                               QStringLiteral("5 s"), QStringLiteral("10 s")},
+                                              2, this);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     RadioGroup1->setGeometry(16, 26, 273, 57);
     RadioGroup1->setItemIndex(1);

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
-#include <functional>
 #include <QLabel>
 #include <QTimer>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,10 +24,10 @@ namespace ktx::testing {
 // What the test saw of a waiting window.
 struct WaitSeen {
     QString caption;
-    QString hint;        // Label2's text
-    int hintLeft = 0;    // Label2's left edge
-    int interval = -1;   // Timer1's interval on the first tick
-    int ticks = 0;       // ticks until it closed
+    QString hint;       // Label2's text
+    int hintLeft = 0;   // Label2's left edge
+    int interval = -1;  // Timer1's interval on the first tick
+    int ticks = 0;      // ticks until it closed
     bool shown = false;
 };
 

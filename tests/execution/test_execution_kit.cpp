@@ -8,16 +8,16 @@
 #include <QScrollBar>
 
 #include "app/captions.h"
-#include "controls/edit_byte_vn.h"
-#include "controls/label_vn.h"
-#include "controls/vcl_label.h"
-#include "views/change_marks.h"
 #include "app/connection.h"
 #include "app/execution.h"
 #include "app/menus.h"
 #include "app/router.h"
+#include "controls/edit_byte_vn.h"
+#include "controls/label_vn.h"
+#include "controls/vcl_label.h"
 #include "tests/execution/execution_script.h"
 #include "tests/views/views_fixture.h"
+#include "views/change_marks.h"
 
 namespace ktx::testing {
 namespace {
@@ -183,7 +183,7 @@ TEST_F(ExecutionKit, MarksTheValuesAStepChanged) {
     click(c::kPassoAPasso);  // MOV P1,A
     EXPECT_TRUE(marks->isMarked(regs().Lbl_Bin[views::RegisterPanel::kRowP1][1]));
     EXPECT_FALSE(marks->isMarked(regs().E_Acum));  // unchanged by this step
-    click(c::kPassoAPasso);  // MOV 20h,A
+    click(c::kPassoAPasso);                        // MOV 20h,A
     EXPECT_TRUE(marks->isMarked(ram().Edt_MRI[4][0]));
     EXPECT_FALSE(marks->isMarked(ram().Edt_MRI[4][1]));
     click(c::kPassoAPasso);  // ACALL: SP and the stack

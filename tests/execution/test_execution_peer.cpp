@@ -9,18 +9,18 @@
 #include <QScrollBar>
 
 #include "app/captions.h"
-#include "controls/edit_byte_vn.h"
-#include "controls/vcl_style.h"
-#include "controls/vcl_label.h"
-#include "controls/vcl_panel.h"
-#include "link/ui/cont_cicl.h"
-#include "link/ui/exec_sinc.h"
-#include "controls/vcl_radio_group.h"
-#include "tests/common/test_names.h"
 #include "app/connection.h"
 #include "app/execution.h"
 #include "app/menus.h"
 #include "app/router.h"
+#include "controls/edit_byte_vn.h"
+#include "controls/vcl_label.h"
+#include "controls/vcl_panel.h"
+#include "controls/vcl_radio_group.h"
+#include "controls/vcl_style.h"
+#include "link/ui/cont_cicl.h"
+#include "link/ui/exec_sinc.h"
+#include "tests/common/test_names.h"
 #include "tests/execution/execution_script.h"
 #include "tests/views/views_fixture.h"
 
@@ -202,8 +202,8 @@ TEST_F(ExecutionPeer, TheEndOfARunIsFoundAmongNoise) {
 
 struct BreakCase {
     std::string name;
-    std::vector<int> sequence;         // addresses set in order; -1: "&Limpar Break Point"
-    std::optional<uint16_t> runsTo;    // the breakpoint sent, or none (the message)
+    std::vector<int> sequence;       // addresses set in order; -1: "&Limpar Break Point"
+    std::optional<uint16_t> runsTo;  // the breakpoint sent, or none (the message)
 };
 
 class RunToBreakPoint : public ExecutionPeer, public ::testing::WithParamInterface<BreakCase> {};
@@ -248,15 +248,14 @@ TEST_P(RunToBreakPoint, UsesTheActiveBreakpoint) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, RunToBreakPoint,
-    ::testing::Values(
-        BreakCase{"OneBreakpoint", {0x0123}, 0x0123},
-        BreakCase{"TheFirstOfThreeStaysActive", {0x0200, 0x0100, 0x0300}, 0x0200},
-        BreakCase{"OnlyAnInactiveMark", {0x0200, 0x0200}, std::nullopt},
-        BreakCase{"SetThreeTimesIsRemoved", {0x0200, 0x0200, 0x0200}, std::nullopt},
-        BreakCase{"ANewOneBecomesActiveWhenNoneIs", {0x0200, 0x0200, 0x0300}, 0x0300},
-        BreakCase{"RemovingAnotherKeepsTheActive", {0x0200, 0x0100, 0x0100}, 0x0200},
-        BreakCase{"ClearedTable", {0x0200, 0x0300, -1}, std::nullopt},
-        BreakCase{"SetAgainAfterClearing", {0x0200, -1, 0x0400}, 0x0400}),
+    ::testing::Values(BreakCase{"OneBreakpoint", {0x0123}, 0x0123},
+                      BreakCase{"TheFirstOfThreeStaysActive", {0x0200, 0x0100, 0x0300}, 0x0200},
+                      BreakCase{"OnlyAnInactiveMark", {0x0200, 0x0200}, std::nullopt},
+                      BreakCase{"SetThreeTimesIsRemoved", {0x0200, 0x0200, 0x0200}, std::nullopt},
+                      BreakCase{"ANewOneBecomesActiveWhenNoneIs", {0x0200, 0x0200, 0x0300}, 0x0300},
+                      BreakCase{"RemovingAnotherKeepsTheActive", {0x0200, 0x0100, 0x0100}, 0x0200},
+                      BreakCase{"ClearedTable", {0x0200, 0x0300, -1}, std::nullopt},
+                      BreakCase{"SetAgainAfterClearing", {0x0200, -1, 0x0400}, 0x0400}),
     NameBy<BreakCase>{[](const BreakCase& c) { return c.name; }});
 
 // A lost link while the kit runs to the breakpoint: the message, then the
@@ -276,11 +275,11 @@ TEST_F(ExecutionPeer, RunToABreakpointWhoseStartFailsStopsThere) {
 
 struct CounterCase {
     std::string name;
-    uint32_t startTotal;           // the total when the first step starts
-    bool marksFirst;               // the marks were repainted before the first step
-    int steps;                     // steps over the 1-, 2- and 3-byte instructions (and on)
-    bool resetThenStep;            // "&Resetar", then one more step
-    const char* hex;               // the two texts at the end
+    uint32_t startTotal;  // the total when the first step starts
+    bool marksFirst;      // the marks were repainted before the first step
+    int steps;            // steps over the 1-, 2- and 3-byte instructions (and on)
+    bool resetThenStep;   // "&Resetar", then one more step
+    const char* hex;      // the two texts at the end
     const char* dec;
 };
 
@@ -318,19 +317,18 @@ TEST_P(CycleCounter, AddsTheLengthOfEachStepsInstruction) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CycleCounter,
-    ::testing::Values(
-        CounterCase{"OneTwoAndThreeBytesMakeSix", 0, true, 3, false, "Hexa    =    00000006",
-                    "Decimal =           6"},
-        CounterCase{"AStepBeforeAnyMarkRepaintAddsNothing", 0, false, 1, false,
-                    "Hexa    =    00000000", "Decimal =           0"},
-        CounterCase{"TheLargestTotalIsNoOverflow", 0xFFFFFFFEu, true, 1, false,
-                    "Hexa    =    FFFFFFFF", "Decimal =  4294967295"},
-        CounterCase{"PassingTheLargestTotalOverflows", 0xFFFFFFFFu, true, 1, false,
-                    "Hexa    =    OverFlow!", "Decimal =    OverFlow!"},
-        CounterCase{"ResetAfterAnOverflowCountsNoMore", 0xFFFFFFFEu, true, 2, true,
-                    "Hexa    =    00000000", "Decimal =           0"},
-        CounterCase{"ResetWhileCountingCountsOn", 5, true, 1, true, "Hexa    =    00000002",
-                    "Decimal =           2"}),
+    ::testing::Values(CounterCase{"OneTwoAndThreeBytesMakeSix", 0, true, 3, false,
+                                  "Hexa    =    00000006", "Decimal =           6"},
+                      CounterCase{"AStepBeforeAnyMarkRepaintAddsNothing", 0, false, 1, false,
+                                  "Hexa    =    00000000", "Decimal =           0"},
+                      CounterCase{"TheLargestTotalIsNoOverflow", 0xFFFFFFFEu, true, 1, false,
+                                  "Hexa    =    FFFFFFFF", "Decimal =  4294967295"},
+                      CounterCase{"PassingTheLargestTotalOverflows", 0xFFFFFFFFu, true, 1, false,
+                                  "Hexa    =    OverFlow!", "Decimal =    OverFlow!"},
+                      CounterCase{"ResetAfterAnOverflowCountsNoMore", 0xFFFFFFFEu, true, 2, true,
+                                  "Hexa    =    00000000", "Decimal =           0"},
+                      CounterCase{"ResetWhileCountingCountsOn", 5, true, 1, true,
+                                  "Hexa    =    00000002", "Decimal =           2"}),
     NameBy<CounterCase>{[](const CounterCase& c) { return c.name; }});
 
 // Closed, the counter stops and forgets; shown again, it counts from 0.
@@ -445,8 +443,8 @@ TEST_F(ExecutionPeer, ARunEndsTimedExecutionFirst) {
 
 struct MultiStopCase {
     std::string name;
-    std::vector<int> sequence;     // breakpoints set in order; -1 clears
-    std::vector<uint16_t> pcs;     // the PC after each step; the loop stops after the last
+    std::vector<int> sequence;  // breakpoints set in order; -1 clears
+    std::vector<uint16_t> pcs;  // the PC after each step; the loop stops after the last
 };
 
 class MultiStop : public ExecutionPeer, public ::testing::WithParamInterface<MultiStopCase> {};
@@ -493,8 +491,7 @@ TEST_P(MultiStop, StepsUntilABreakpointInUse) {
     // The counter: the first step adds the length marked before the loop
     // (1), each further step the first record's length of the step before (2).
     const unsigned total = 1 + 2 * unsigned(k.pcs.size() - 1);
-    EXPECT_EQ(exec().ContCicl()->Lbl_ContCiclHex->text(),
-              TContCicl::hexText(total));
+    EXPECT_EQ(exec().ContCicl()->Lbl_ContCiclHex->text(), TContCicl::hexText(total));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -504,8 +501,7 @@ INSTANTIATE_TEST_SUITE_P(
         MultiStopCase{"StopsOnAnInactiveBreakpointToo", {0x0102, 0x0102, 0x0200}, {0x0101, 0x0102}},
         MultiStopCase{"APcOfZeroStopsOnlyIfZeroIsABreakpoint", {0x0005}, {0x0000, 0x0005}},
         MultiStopCase{"ZeroAsABreakpoint", {0x0000}, {0x0000}},
-        MultiStopCase{"AClearedBreakpointNoLongerStops", {0x0101, -1, 0x0104},
-                      {0x0101, 0x0104}}),
+        MultiStopCase{"AClearedBreakpointNoLongerStops", {0x0101, -1, 0x0104}, {0x0101, 0x0104}}),
     NameBy<MultiStopCase>{[](const MultiStopCase& c) { return c.name; }});
 
 // "&Cancelar" only asks the loop to stop: the step under way is completed,

@@ -93,12 +93,11 @@ TEST_P(StepFaults, EndDefinedUnderEveryFault) {
     EXPECT_GT(sweepFaults(o), 300);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WindowCases, StepFaults,
-    ::testing::Values(StepSweep{"NoProgramWindow", 0x0105, std::nullopt},
-                      StepSweep{"WindowFromLineFive", 0x010A, 0x0105},
-                      StepSweep{"WindowAtThePc", 0x0300, 0x0300}),
-    NameBy<StepSweep>{[](const StepSweep& c) { return c.name; }});
+INSTANTIATE_TEST_SUITE_P(WindowCases, StepFaults,
+                         ::testing::Values(StepSweep{"NoProgramWindow", 0x0105, std::nullopt},
+                                           StepSweep{"WindowFromLineFive", 0x010A, 0x0105},
+                                           StepSweep{"WindowAtThePc", 0x0300, 0x0300}),
+                         NameBy<StepSweep>{[](const StepSweep& c) { return c.name; }});
 
 // ---------------------------------------------------------------------------
 // A timed step: after a lost link no tick exchanges a byte
