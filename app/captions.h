@@ -36,7 +36,7 @@ inline constexpr QStringView kConfigurar = u"&Configurar...";
 inline constexpr QStringView kExecucaoTemporizada = u"Execução &Temporizada";
 inline constexpr QStringView kParar = u"&Parar";
 inline constexpr QStringView kMultiParada = u"E&xecução Multi Parada";
-inline constexpr QStringView kContadorCiclos = u"&Contador de Ciclos";  // routed, in no menu
+inline constexpr QStringView kContadorCiclos = u"&Contador de Ciclos";
 inline constexpr QStringView kSeparator = u"-";
 
 // ---- Menu items (the editor menu) ----

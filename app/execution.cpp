@@ -1,21 +1,58 @@
 #include "app/execution.h"
 
+#include <QScrollBar>
+#include <QTimer>
+
+#include "app/captions.h"
+#include "app/connection.h"
+#include "app/platform.h"
 #include "app/tela_inicial.h"
+#include "controls/edit_byte_vn.h"
+#include "link/ui/conect.h"
+#include "link/ui/cont_cicl.h"
+#include "link/ui/exec_sinc.h"
+#include "views/change_marks.h"
 #include "views/program_view.h"
+#include "views/ram_views.h"
+#include "views/register_panel.h"
+#include "views/state_reader.h"
+#include "views/view_common.h"
 
 namespace ktx::app {
 
-void ExecutionCommands::createWindows() {}
+namespace c = captions;
+using link::Outcome;
 
-void ExecutionCommands::closeWindowsAfterLinkLoss() {
-    Timed_Run = false;
+ExecutionCommands::ExecutionCommands(TTela_Inicial& window) : window_(window) {}
+
+ExecutionCommands::~ExecutionCommands() {
+    // The kit's commands outlive this object: no hook may call into it.
+    window_.kit().onCommand = nullptr;
 }
 
-void ExecutionCommands::run() {}
+// ---- Windows ----
 
-void ExecutionCommands::runToBreakPoint() {}
+void ExecutionCommands::createWindows() {
+    contCicl_ = std::make_unique<link::TContCicl>(&window_);
+    execSinc_ = std::make_unique<link::TExecSinc>(*window_.Timer1, Timed_Interval, &window_);
+    marks_ = std::make_unique<views::ChangeMarks>(window_.registerPanel(), window_.ramViews());
+    window_.kit().onCommand = [this] { marks_->stateFetched(); };
+}
 
-void ExecutionCommands::step() {}
+void ExecutionCommands::closeWindowsAfterLinkLoss() {
+    // Closing one window must not keep the other open.
+    try {
+        if (execSinc_) execSinc_->close();
+    } catch (...) {
+    }
+    Timed_Run = false;
+    try {
+        if (contCicl_) contCicl_->close();
+    } catch (...) {
+    }
+}
+
+// ---- Breakpoints ----
 
 void ExecutionCommands::setBreakPointAtCaret() {
     Set_BreakPoint(window_.programView().caretLineAddress());
@@ -29,22 +66,142 @@ void ExecutionCommands::Limpa_BreakPoint() {
     window_.programView().Limpa_BreakPoint();
 }
 
-void ExecutionCommands::configureTimedRun() {}
+// ---- Runs ----
 
-void ExecutionCommands::startTimedRun() {}
+void ExecutionCommands::endTimedRunForRun() {
+    // Timer1 serves timed steps before a waiting window: while they are on,
+    // the window would never see the end of the run. The run ends them, as
+    // "&Parar" would.
+    if (Timed_Run) stopTimedRun();
+}
 
-void ExecutionCommands::stopTimedRun() {}
+void ExecutionCommands::markChanges() {
+    if (marks_ && window_.ComPort1.isOpen()) marks_->end();
+}
 
-void ExecutionCommands::multiStopRun() {}
+void ExecutionCommands::waitForRunEnd(const QString& caption, int intervalMs) {
+    link::SharedState& state = window_.state();
+    link::TConect wait(caption, &window_);
+    wait.setHint(20, QString::fromUtf8(kHintRun));
+    wait.onShown = [&] {
+        state.Link_State = link::kLinkWaiting;
+        window_.armTimer(intervalMs);
+    };
+    wait.onCancel = [&] { state.Link_State = link::kLinkCancelled; };
+    wait.onClosed = [&] { window_.Timer1->stop(); };
+    window_.Conect = &wait;
+    window_.platform().execModal(wait);
+    window_.Conect = nullptr;
+}
 
-void ExecutionCommands::showCycleCounter() {}
+void ExecutionCommands::runEndTick() {
+    auto* wait = qobject_cast<link::TConect*>(window_.Conect.data());
+    if (!wait) return;
+    // The end byte is looked for among all the bytes that arrived since the
+    // last tick: noise in the same tick must not hide it.
+    if (window_.link().takeArrived({'y'})) {
+        window_.state().Link_State = link::kLinkAnswered;
+        wait->done(1);
+        return;
+    }
+    wait->animate();
+}
 
-void ExecutionCommands::timedRunTick() {}
+void ExecutionCommands::runTick() {
+    runEndTick();
+}
 
-void ExecutionCommands::runTick() {}
+void ExecutionCommands::runToBreakPointTick() {
+    runEndTick();
+}
 
-void ExecutionCommands::runToBreakPointTick() {}
+void ExecutionCommands::run() {
+    link::SharedState& state = window_.state();
+    state.Kit_Busy = true;
+    endTimedRunForRun();
+    if (marks_) marks_->begin();
+    // 13h, its ack and the request for the end byte go before the window
+    // opens: a lost link then ends the command at once, as in a run to a
+    // breakpoint, and leaves the same disconnected state.
+    if (window_.kit().startRun() != Outcome::Ok) return;
+    waitForRunEnd(c::kEsperaExecutando.toString(), 1000);
+    if (state.Link_State != link::kLinkAnswered) {
+        // Cancelled or lost: the kit goes on running until its RESET.
+        window_.connection().Desconect_KTX_5170();
+        return;
+    }
+    views::ProgramView& program = window_.programView();
+    views::RamViews& ram = window_.ramViews();
+    program.PC_Line_Pos = 0;
+    views::ViewSink sink = window_.stateReader().sink();
+    if (window_.kit().finishRun(uint8_t(ram.SB_MRI->value()), uint16_t(ram.SB_MRE->value()),
+                                uint16_t(program.SB_MP->value()), sink) != Outcome::Ok)
+        return;
+    state.Kit_Busy = false;
+    window_.registerPanel().SB_SPChange();
+    markChanges();
+}
 
-void ExecutionCommands::syncRunTick() {}
+void ExecutionCommands::runToBreakPoint() {
+    link::SharedState& state = window_.state();
+    if (!breakPoints.BreakPoint_Active) {
+        window_.platform().showMessage(c::kMsgSemBreakPoint.toString());
+        return;
+    }
+    state.Kit_Busy = true;
+    endTimedRunForRun();
+    if (marks_) marks_->begin();
+    const uint16_t breakpoint = breakPoints.BreakPoint_Table[breakPoints.BreakPoint_Index];
+    if (window_.kit().startRunToBreakPoint(breakpoint) != Outcome::Ok) return;
+    waitForRunEnd(c::kEsperaBreakPoint.toString(), 1);
+    if (state.Link_State != link::kLinkAnswered) {
+        window_.connection().Desconect_KTX_5170();
+        return;
+    }
+    views::ProgramView& program = window_.programView();
+    views::RamViews& ram = window_.ramViews();
+    program.PC_Line_Pos = 0;
+    // The PC is shown first, so that the program window's marks find it.
+    window_.registerPanel().E_PC->setText(views::hex4(breakpoint));
+    views::ViewSink sink = window_.stateReader().sink();
+    if (window_.kit().finishRunToBreakPoint(breakpoint, uint16_t(ram.SB_MRE->value()),
+                                            uint8_t(ram.SB_MRI->value()), sink) != Outcome::Ok)
+        return;
+    state.Kit_Busy = false;
+    markChanges();
+}
+
+// ---- Single step ----
+
+void ExecutionCommands::step() {
+    link::SharedState& state = window_.state();
+    link::KitCommands& kit = window_.kit();
+    views::ProgramView& program = window_.programView();
+    views::RamViews& ram = window_.ramViews();
+    state.Kit_Busy = true;
+    if (contCicl_ && contCicl_->Cycle_Counting) contCicl_->countStep(program.Instr_Length);
+    if (marks_) marks_->begin();
+
+    views::ViewSink sink = window_.stateReader().sink();
+    link::RegImage image;
+    if (kit.stepBegin(image, sink) != Outcome::Ok) return;
+    // The program window is fetched again only when the PC left it.
+    if (kit.stepProgram(program.followFetchAddress(), sink) != Outcome::Ok) return;
+    program.Refresh_StatusMP(true);
+    const Outcome end =
+        kit.stepEnd(uint16_t(ram.SB_MRE->value()), uint8_t(ram.SB_MRI->value()), sink);
+    window_.registerPanel().E_PC->repaint();
+    if (end == Outcome::LinkLost) return;
+    if (end == Outcome::BadReply) {
+        // The kit did not close the step: it is out of step with us, and a
+        // link left up with Kit_Busy set would refuse every command until
+        // the next connect. Tear it down and say so instead.
+        window_.link().ReestablishCom();
+        return;
+    }
+    state.Kit_Busy = false;
+    window_.registerPanel().SB_SPChange();
+    markChanges();
+}
 
 }  // namespace ktx::app

@@ -1,10 +1,28 @@
 // Running programs on the kit: free run, run to breakpoint, single step,
 // the breakpoint table, timed and multi-stop execution, the cycle counter.
+//
+// The kit executes; the program starts a run, waits in the waiting window
+// `Conect` while the kit works, and afterwards fetches the new state. Every
+// run and step holds Kit_Busy while it talks to the kit (the router only
+// starts them while it is clear). Afterwards the values that changed are
+// marked in the views until the next state fetch.
 #pragma once
 
+#include <QPointer>
 #include <cstdint>
+#include <memory>
 
 #include "link/breakpoints.h"
+#include "link/kit_commands.h"
+
+namespace ktx::link {
+class TConect;
+class TContCicl;
+class TExecSinc;
+}  // namespace ktx::link
+namespace ktx::views {
+class ChangeMarks;
+}
 
 namespace ktx::app {
 
@@ -12,20 +30,34 @@ class TTela_Inicial;
 
 class ExecutionCommands {
 public:
+    // Text of the waiting window's `Label2` during a run and a run to breakpoint.
+    static constexpr const char* kHintRun =
+        "(Para Cancelar a Execução aperte o botão\r\n Cancelar e o botão RESET do KTX-5170)";
+    // Text of the waiting window's `Label2` during multi-stop execution.
+    static constexpr const char* kHintSync = "(Para Cancelar a Execução aperte o botão Cancelar)";
+
     // Commands acting on `window` and its link.
-    explicit ExecutionCommands(TTela_Inicial& window) : window_(window) {}
-    virtual ~ExecutionCommands() = default;
+    explicit ExecutionCommands(TTela_Inicial& window);
+    virtual ~ExecutionCommands();
 
     // ---- State ----
     link::BreakPoints breakPoints;  // the breakpoint table
     bool Timed_Run = false;         // timed execution is on
     uint16_t Timed_Interval = 250;  // ms between timed steps
+    bool Sync_Run = false;          // the multi-stop loop keeps stepping
 
     // ---- Windows that live for the whole run ----
-    // Creates the cycle-counter window and the timed-execution dialog.
+    // Creates the cycle-counter window and the timed-execution dialog, and
+    // the marks of changed values over the views.
     virtual void createWindows();
     // After a lost link: timed execution off, its dialog and the counter closed.
     virtual void closeWindowsAfterLinkLoss();
+    // The cycle-counter window (null before createWindows).
+    link::TContCicl* ContCicl() const { return contCicl_.get(); }
+    // The timed-execution interval dialog (null before createWindows).
+    link::TExecSinc* ExecSinc() const { return execSinc_.get(); }
+    // The marks of the values a run or step changed (null before createWindows).
+    views::ChangeMarks* changeMarks() const { return marks_.get(); }
 
     // ---- Commands (the router checks Kit_Busy where they need it clear) ----
     // "&Executar": runs the program until the kit reports its end.
@@ -53,6 +85,12 @@ public:
     // "&Contador de Ciclos": shows the cycle counter.
     virtual void showCycleCounter();
 
+    // The multi-stop loop: steps as fast as the link allows, showing
+    // nothing, until a breakpoint in use (active or not) is reached or
+    // Sync_Run is cleared; then shows the counter, the PC and fetches the
+    // program and RAM windows again. False when the link was lost.
+    bool Execucao_Sincronizada();
+
     // ---- Timer1 ticks ----
     // A tick while timed execution is on: one step.
     virtual void timedRunTick();
@@ -65,6 +103,24 @@ public:
 
 protected:
     TTela_Inicial& window_;  // the main window
+
+private:
+    // Waits in the waiting window with `caption` until the kit's 'y' (a
+    // tick every `intervalMs`), "&Cancelar" or a lost link; the outcome is
+    // left in Link_State.
+    void waitForRunEnd(const QString& caption, int intervalMs);
+    // A tick of a run's waiting window: the kit's 'y' ends the wait.
+    void runEndTick();
+    // A run or multi-stop run cannot share Timer1 with timed steps.
+    void endTimedRunForRun();
+    // Marks what the command changed, if the link is still up.
+    void markChanges();
+
+    std::unique_ptr<link::TContCicl> contCicl_;
+    std::unique_ptr<link::TExecSinc> execSinc_;
+    std::unique_ptr<views::ChangeMarks> marks_;
+    bool syncLoopRunning_ = false;  // inside Execucao_Sincronizada
+    bool counterPlaced_ = false;    // the counter window has had its first place
 };
 
 }  // namespace ktx::app

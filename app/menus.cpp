@@ -62,8 +62,15 @@ void Menus::Conect_MainMenu() {
           {c::kPassoAPasso, Qt::Key_F7},
           {c::kSetarBreakPoint, Qt::CTRL | Qt::Key_F4},
           {c::kLimparBreakPoint, Qt::Key_F5}}},
+        // The cycle counter counts the steps of this menu and of "&Passo a
+        // passo"; offered here, or no menu would open it.
         {c::kExecucaoSincronizada,
-         {{c::kConfigurar}, {c::kExecucaoTemporizada}, {c::kParar}, {c::kMultiParada}}},
+         {{c::kConfigurar},
+          {c::kExecucaoTemporizada},
+          {c::kParar},
+          {c::kMultiParada},
+          {c::kSeparator},
+          {c::kContadorCiclos}}},
         {c::kAjuda, {{c::kTopicosAjuda}, {c::kSobre}}},
     };
     Menu_GoTo_Caption = {c::kIrParaPrograma.toString(), c::kIrParaExterna.toString(),

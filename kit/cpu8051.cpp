@@ -423,7 +423,9 @@ RunResult Cpu8051::execute(uint64_t maxCycles, const RunOptions& options) {
     uint8_t psw = d[sfr::PSW];
     uint8_t* regs = d.data() + (psw & 0x18);
     const std::bitset<65536>* const breakpoints = options.breakpoints;
-    const uint8_t startSp = d[sfr::SP];
+    [[maybe_unused]] const uint8_t startSp = options.startSp.value_or(d[sfr::SP]);
+    uint64_t instructions = 0;
+    uint8_t lastOp = lastOpcode_;
 
     const uint64_t start = cycles_;
     const uint64_t end = maxCycles > kNever - start ? kNever : start + maxCycles;
@@ -431,7 +433,6 @@ RunResult Cpu8051::execute(uint64_t maxCycles, const RunOptions& options) {
     uint16_t pc = pc_;
     uint64_t limit = std::min(eventCycle_, end);
     StopReason reason = StopReason::Cycles;
-    [[maybe_unused]] bool returned = false;
 
     // The opcode switch below is laid out as a table, one opcode or one
     // group of opcodes a line.
@@ -492,6 +493,27 @@ RunResult Cpu8051::execute(uint64_t maxCycles, const RunOptions& options) {
     } while (0)
 #define CY ((psw & kCY) ? 1u : 0u)
 
+// A jump to itself (SJMP $, DJNZ Rn,$) whose first iteration has been
+// counted: how many more iterations of 2 cycles start before the next event
+// or the end of the budget. None where a breakpoint sits on the jump, which
+// must stop the run after each iteration.
+#define SELF_LOOP_ITERATIONS() \
+    ((cyc >= limit || (kBreak && (*breakpoints)[pc])) ? uint64_t{0} : (limit - cyc + 1) / 2)
+// DJNZ on itself, the delay loop: the iterations that fit before the next
+// event run at once, exactly as one by one (2 cycles and one instruction
+// each); the loop is left when the count reaches 0.
+#define SELF_DJNZ(counter, after)                                        \
+    {                                                                    \
+        uint8_t& count_ = (counter);                                     \
+        --count_;                                                        \
+        if (count_ != 0) {                                               \
+            const uint64_t more = std::min<uint64_t>(count_, SELF_LOOP_ITERATIONS()); \
+            count_ = uint8_t(count_ - more);                             \
+            cyc += 2 * more;                                             \
+            instructions += more;                                        \
+        }                                                                \
+        if (count_ == 0) pc = (after);                                   \
+    }
 // Length and machine cycles of the instruction, from the instruction table.
 #define BEGIN(code)                             \
     next = uint16_t(pc + kTiming[code].length); \
@@ -528,6 +550,7 @@ RunResult Cpu8051::execute(uint64_t maxCycles, const RunOptions& options) {
             pc = pc_;
             limit = std::min(eventCycle_, end);
             if (entered) {
+                lastOp = lastOpcode_;
                 if constexpr (kBreak) {
                     if ((*breakpoints)[pc]) {
                         reason = StopReason::Breakpoint;
@@ -539,7 +562,6 @@ RunResult Cpu8051::execute(uint64_t maxCycles, const RunOptions& options) {
         }
 
         const uint8_t op = m[pc];
-        lastOpcode_ = op;
         // Each case takes its length and cycles from the table at a constant
         // index, which keeps the table load out of the chain from one PC to
         // the next.
@@ -750,6 +772,14 @@ RunResult Cpu8051::execute(uint64_t maxCycles, const RunOptions& options) {
         } break;
         case 0x22:
         case 0x32: {  // RET, RETI
+            if constexpr (kReturn) {
+                // The return that would leave the starting level ends the
+                // run before it executes.
+                if (returnLeavesLevel(d[sfr::SP], startSp)) {
+                    reason = StopReason::Returned;
+                    goto stopped;
+                }
+            }
             BEGIN(op)
             uint8_t sp = d[sfr::SP];
             const uint8_t hi = RD_IND(sp);
@@ -766,14 +796,16 @@ RunResult Cpu8051::execute(uint64_t maxCycles, const RunOptions& options) {
                     limit = 0;
                 }
             }
-            if constexpr (kReturn) {
-                if (int8_t(uint8_t(sp - startSp)) < 0) {
-                    reason = StopReason::Returned;
-                    returned = true;
-                }
-            }
         } break;
-        OP(0x80) pc = REL(IMM1); break;
+        OP(0x80)  // SJMP
+            if (IMM1 == 0xFE) {  // SJMP $: the iterations up to the next event at once
+                const uint64_t more = SELF_LOOP_ITERATIONS();
+                cyc += 2 * more;
+                instructions += more;
+            } else {
+                pc = REL(IMM1);
+            }
+            break;
         OP(0x73) pc = uint16_t((d[sfr::DPH] << 8 | d[sfr::DPL]) + a); break;
         OP(0x40) pc = (psw & kCY) ? REL(IMM1) : next; break;
         OP(0x50) pc = (psw & kCY) ? next : REL(IMM1); break;
@@ -805,11 +837,16 @@ RunResult Cpu8051::execute(uint64_t maxCycles, const RunOptions& options) {
 #undef CJNE
         OP(0xD5) {  // DJNZ direct,rel
             const uint8_t ad = IMM1;
+            if (IMM2 == 0xFD && ad < 0x80) {  // a delay loop in RAM
+                SELF_DJNZ(d[ad], next);
+                break;
+            }
             const uint8_t v = uint8_t(RD_DIRECT(ad) - 1);
             WR_DIRECT(ad, v);
             pc = v ? REL(IMM2) : next;
         } break;
-        CASE_RN(0xD8, pc = --RN(n) ? REL(IMM1) : next;)
+        CASE_RN(0xD8, if (IMM1 == 0xFE) { SELF_DJNZ(RN(n), next); }
+                      else { pc = --RN(n) ? REL(IMM1) : next; })
 
         case 0x00:
         case 0xA5:  // unassigned: a one-byte no-operation
@@ -818,10 +855,9 @@ RunResult Cpu8051::execute(uint64_t maxCycles, const RunOptions& options) {
             break;
         }
         // clang-format on
+        lastOp = op;
+        ++instructions;
 
-        if constexpr (kReturn) {
-            if (returned) break;
-        }
         if constexpr (kBreak) {
             if ((*breakpoints)[pc]) {
                 reason = StopReason::Breakpoint;
@@ -848,12 +884,16 @@ RunResult Cpu8051::execute(uint64_t maxCycles, const RunOptions& options) {
 #undef CASE_PAGE
 #undef BEGIN
 #undef OP
+#undef SELF_LOOP_ITERATIONS
+#undef SELF_DJNZ
+stopped: __attribute__((unused));  // the return that ends a run leaves from here
     pc_ = pc;
     cycles_ = cyc;
+    lastOpcode_ = lastOp;
     d[sfr::ACC] = a;
     d[sfr::PSW] = psw;
     syncTimers();
-    return {cyc - start, reason};
+    return {cyc - start, instructions, reason};
 }
 
 }  // namespace ktx::kit

@@ -48,8 +48,9 @@
 // runs at least n machine cycles, overshooting by at most the cycles of the
 // last instruction, which a caller pacing the kit in real time (921,600
 // cycles a second) carries over to the next slice. run() can also stop at
-// breakpoints or when the routine it started in returns; lastOpcode() tells
-// what step() just ran.
+// breakpoints or on the RET or RETI that would leave the level where the
+// program started (that return is not executed); lastOpcode() tells what
+// step() just ran.
 //
 // What is not modelled
 // - No pins: INT0/INT1 and T0/T1 inputs stay high and idle, whatever P3's
@@ -65,6 +66,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <optional>
 
 namespace ktx::kit {
 
@@ -80,23 +82,41 @@ constexpr uint8_t P0 = 0x80, SP = 0x81, DPL = 0x82, DPH = 0x83, PCON = 0x87, TCO
 enum class StopReason : uint8_t {
     Cycles,      // the cycle budget was used up
     Breakpoint,  // the program counter reached a breakpoint address
-    Returned,    // a RET or RETI left the level at which the run started
+    Returned,    // the next instruction is a RET or RETI that leaves the starting level
 };
+
+// The one rule for "the program has returned from the level where it
+// started": a RET or RETI executed with SP at `sp` pops to sp - 2, and that
+// is below `startSp` (SP when the program was started), counted round the
+// 256 stack addresses. The kit's monitor starts a program as a subroutine
+// of its own, so such a return goes back to the monitor.
+constexpr bool returnLeavesLevel(uint8_t sp, uint8_t startSp) {
+    return int8_t(uint8_t(sp - 2 - startSp)) < 0;
+}
 
 // Stop conditions for run(); every one is optional.
 struct RunOptions {
+    RunOptions(const std::bitset<65536>* breakpoints = nullptr, bool stopOnReturn = false,
+               std::optional<uint8_t> startSp = std::nullopt)
+        : breakpoints(breakpoints), stopOnReturn(stopOnReturn), startSp(startSp) {}
+
     // Addresses to stop at: the run stops before executing an instruction
     // whose address is set here (the first instruction of the run is exempt,
     // so a run may start on a breakpoint).
-    const std::bitset<65536>* breakpoints = nullptr;
-    // Stop after a RET or RETI that brings SP below its value at the start of
-    // the run (the routine the run started in has returned).
-    bool stopOnReturn = false;
+    const std::bitset<65536>* breakpoints;
+    // Stop on a RET or RETI that would leave the starting level
+    // (returnLeavesLevel), without executing it: the program counter stays
+    // on it and SP as it was, which is where the program ended.
+    bool stopOnReturn;
+    // SP when the program was started; unset, SP at the start of this run().
+    // A program run in slices keeps the level of its first slice.
+    std::optional<uint8_t> startSp;
 };
 
 // What a run() did.
 struct RunResult {
-    uint64_t cycles = 0;  // machine cycles used
+    uint64_t cycles = 0;        // machine cycles used
+    uint64_t instructions = 0;  // instructions executed (interrupt entries not counted)
     StopReason reason = StopReason::Cycles;
 };
 
@@ -119,7 +139,10 @@ public:
     // Runs until at least `maxCycles` machine cycles have passed (the last
     // instruction may go past). Returns the cycles used.
     uint64_t run(uint64_t maxCycles);
-    // Runs like run(maxCycles) but also stops on the conditions in `options`.
+    // Runs like run(maxCycles) but also stops on the conditions in `options`;
+    // with no instruction budget of its own, a caller that counts
+    // instructions passes at most the instructions it has left as cycles
+    // (no instruction takes less than one cycle).
     RunResult run(uint64_t maxCycles, const RunOptions& options);
 
     // Opcode of the last instruction executed; 12h (LCALL) after entering an

@@ -181,16 +181,26 @@ int kit51Main(const std::vector<std::string>& args, std::ostream& out, std::ostr
     ProgramRun run(cpu);
     const Cpu8051::Memory& mem = kit->memory();
     uint64_t executed = 0;
-    while (executed < maxInstructions) {
-        const uint16_t pc = cpu.pc();
-        const int length = isa::instruction(mem[pc]).length;
-        uint8_t code[3];
-        for (int i = 0; i < length; ++i) code[i] = mem[static_cast<uint16_t>(pc + i)];
-        const ProgramRun::Step s = run.step();
-        if (s.interrupt) continue;  // the ISR's instructions are traced as they run
-        if (s.stop == RunStop::Returned) break;
-        ++executed;
-        if (trace) out << formatTraceLine(pc, std::span<const uint8_t>(code, length), cpu) << "\n";
+    if (trace) {
+        while (executed < maxInstructions) {
+            const uint16_t pc = cpu.pc();
+            const int length = isa::instruction(mem[pc]).length;
+            uint8_t code[3];
+            for (int i = 0; i < length; ++i) code[i] = mem[static_cast<uint16_t>(pc + i)];
+            const RunResult r = run.step();
+            if (r.reason == StopReason::Returned) break;
+            if (r.instructions == 0) continue;  // an interrupt entry: its routine is traced
+            ++executed;
+            out << formatTraceLine(pc, std::span<const uint8_t>(code, length), cpu) << "\n";
+        }
+    } else {
+        // Full speed: no instruction takes less than one machine cycle, so a
+        // budget of the instructions left in cycles never runs past --max.
+        while (executed < maxInstructions) {
+            const RunResult r = run.advance(maxInstructions - executed);
+            executed += r.instructions;
+            if (r.reason == StopReason::Returned) break;
+        }
     }
     std::string pcText = "PC=";
     appendHex(pcText, cpu.pc(), 4);

@@ -194,13 +194,10 @@ void Monitor::dtrChanged() {
 }
 
 uint64_t Monitor::runFor(uint64_t cycles) {
-    uint64_t used = 0;
-    while (wait_ == Wait::Run && used < cycles) {
-        const ProgramRun::Step s = run_->step();
-        used += s.cycles > 0 ? static_cast<uint64_t>(s.cycles) : 1;
-        if (s.stop != RunStop::None) resumeWaiter();
-    }
-    return used;
+    if (wait_ != Wait::Run || cycles == 0) return 0;
+    const RunResult r = run_->advance(cycles);
+    if (r.reason != StopReason::Cycles) resumeWaiter();
+    return r.cycles;
 }
 
 // ---------------------------------------------------------------------------

@@ -103,8 +103,9 @@ public:
     // DTR has changed level.
     void dtrChanged();
 
-    // Runs the user's program for up to `cycles` machine cycles when a run
-    // is in progress; returns the cycles used (0 when nothing runs).
+    // Runs the user's program for at least `cycles` machine cycles (the last
+    // instruction may go past) when a run is in progress, or until it stops;
+    // returns the cycles used (0 when nothing runs).
     uint64_t runFor(uint64_t cycles);
 
     // True while a run or a run to breakpoint is executing the program.

@@ -23,21 +23,47 @@ void VirtualKit::pressReset() {
     dsr_ = true;
     owedCycles_ = 0;
     owedFraction_ = 0;
+    p1OnCycles_ = {};
+    p1Cycles_ = 0;
     monitor_.reset(modeSwitch_);
+}
+
+uint64_t VirtualKit::runSampled(uint64_t cycles) {
+    uint64_t used = 0;
+    while (monitor_.running() && used < cycles) {
+        const uint64_t slice = monitor_.runFor(std::min(kP1SampleCycles, cycles - used));
+        if (slice == 0) break;
+        const uint8_t p1 = port1();
+        for (int bit = 0; bit < 8; ++bit)
+            if ((p1 >> bit) & 1) p1OnCycles_[size_t(bit)] += slice;
+        p1Cycles_ += slice;
+        used += slice;
+    }
+    return used;
+}
+
+std::array<uint8_t, 8> VirtualKit::takeP1Levels() {
+    std::array<uint8_t, 8> levels{};
+    const uint8_t p1 = port1();
+    for (int bit = 0; bit < 8; ++bit) {
+        uint64_t& on = p1OnCycles_[size_t(bit)];
+        levels[size_t(bit)] = p1Cycles_ == 0 ? ((p1 >> bit) & 1 ? 255 : 0)
+                                             : static_cast<uint8_t>(on * 255 / p1Cycles_);
+        on = 0;
+    }
+    p1Cycles_ = 0;
+    return levels;
 }
 
 void VirtualKit::advance() {
     if (clock_ == KitClock::Fast) {
-        if (monitor_.running()) monitor_.runFor(fastSlice_);
+        runSampled(fastSlice_);
         return;
     }
+    // Outside a run no time is owed, and the clock is not read: the link
+    // calls this for every poll of every byte.
+    if (!monitor_.running()) return;
     const auto now = now_();
-    if (!monitor_.running()) {
-        lastStep_ = now;
-        owedCycles_ = 0;
-        owedFraction_ = 0;
-        return;
-    }
     auto elapsed = now - lastStep_;
     lastStep_ = now;
     elapsed = std::clamp<std::chrono::steady_clock::duration>(
@@ -49,7 +75,7 @@ void VirtualKit::advance() {
     owedFraction_ %= kNanosPerSecond;
     if (owedCycles_ > 0) {
         // The last instruction may overshoot; the next step pays for it.
-        owedCycles_ -= static_cast<int64_t>(monitor_.runFor(static_cast<uint64_t>(owedCycles_)));
+        owedCycles_ -= static_cast<int64_t>(runSampled(static_cast<uint64_t>(owedCycles_)));
     }
     if (!monitor_.running()) owedCycles_ = 0;
 }
@@ -69,14 +95,27 @@ void VirtualKit::unplugPort() {
     input_.clear();
 }
 
+void VirtualKit::startClockIfRunStarted(bool wasRunning) {
+    if (wasRunning || !monitor_.running()) return;
+    // The run is owed time from now on.
+    lastStep_ = now_();
+    owedCycles_ = 0;
+    owedFraction_ = 0;
+}
+
 void VirtualKit::driveDtr(bool on) {
     if (!plugged_ || on == dtr_) return;
     dtr_ = on;
+    const bool wasRunning = monitor_.running();
     monitor_.dtrChanged();
+    startClockIfRunStarted(wasRunning);
 }
 
 void VirtualKit::hostTransmit(uint8_t b) {
-    if (plugged_) monitor_.receive(b);
+    if (!plugged_) return;
+    const bool wasRunning = monitor_.running();
+    monitor_.receive(b);
+    startClockIfRunStarted(wasRunning);
 }
 
 void VirtualKit::transmit(uint8_t b) {

@@ -14,6 +14,7 @@
 // a command; it leaves the memories as they are.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -40,6 +41,8 @@ public:
     static constexpr std::chrono::milliseconds kMaxCatchUp{50};
     // Bytes the program's input queue holds (the driver's buffer).
     static constexpr size_t kInputQueueSize = 1024;
+    // Machine cycles between two looks at P1 while a program runs (1 ms).
+    static constexpr uint64_t kP1SampleCycles = 922;
 
     // A kit just switched on in PC mode: memories cleared, CPU and monitor
     // reset (the 'P' goes nowhere: no port is open yet).
@@ -77,6 +80,11 @@ public:
     const Monitor& monitor() const { return monitor_; }
     // P1's latch, which the kit's eight LEDs show.
     uint8_t port1() const { return cpu_.readDirect(sfr::P1); }
+    // How bright each of P1's LEDs has looked since the last call, from 0
+    // (dark) to 255 (lit), bit 0 first: the share of the running program's
+    // time during which the bit was 1, looked at every kP1SampleCycles; the
+    // latch when no program ran since the last call.
+    std::array<uint8_t, 8> takeP1Levels();
 
     // ---- The cable, kit side ----
     // Level of DSR.
@@ -102,6 +110,11 @@ private:
     // KitLine
     void toggleDsr() override { dsr_ = !dsr_; }
     void transmit(uint8_t b) override;
+    // A run that started since `wasRunning` was read is owed time from now.
+    void startClockIfRunStarted(bool wasRunning);
+    // Lets a run in progress go on for at least `cycles` machine cycles, in
+    // slices between which P1 is sampled; returns the cycles used.
+    uint64_t runSampled(uint64_t cycles);
 
     Cpu8051::Memory memory_{};
     Cpu8051 cpu_{memory_};
@@ -112,8 +125,10 @@ private:
     uint64_t fastSlice_ = 100'000;
     TimeSource now_ = [] { return std::chrono::steady_clock::now(); };
     std::chrono::steady_clock::time_point lastStep_;
-    int64_t owedCycles_ = 0;     // cycles due but not yet run (negative: run ahead)
-    uint64_t owedFraction_ = 0;  // leftover, in cycle-nanoseconds
+    int64_t owedCycles_ = 0;                // cycles due but not yet run (negative: run ahead)
+    uint64_t owedFraction_ = 0;             // leftover, in cycle-nanoseconds
+    std::array<uint64_t, 8> p1OnCycles_{};  // per bit: cycles it was 1 since the last take
+    uint64_t p1Cycles_ = 0;                 // cycles run since the last take
 
     bool plugged_ = false;
     bool dtr_ = false;

@@ -128,6 +128,11 @@ public:
 
     Link& link() { return link_; }
 
+    // Runs before each command byte sent through this object (every
+    // exchange opens with one): the state shown from an earlier fetch is
+    // about to be fetched again.
+    std::function<void()> onCommand;
+
     // ---- Blocks ----
     bool regImage(RegImage& image, BlockSink& sink);
     bool intWindow(uint8_t row, BlockSink& sink);
@@ -211,7 +216,10 @@ public:
 
 private:
     bool send(uint8_t b) { return link_.sendData(b); }
-    bool command(uint8_t b) { return link_.sendCommand(b); }
+    bool command(uint8_t b) {
+        if (onCommand) onCommand();
+        return link_.sendCommand(b);
+    }
     bool receive(uint8_t& b) { return link_.receive(&b); }
     Outcome close();
 

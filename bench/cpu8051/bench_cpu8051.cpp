@@ -10,25 +10,18 @@
 // less.
 //
 // Usage: bench_cpu8051 [outer-loop count, 1-255; default 12]
-#include <sys/resource.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/common/peer.h"
 #include "kit/cpu8051.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Program {
     std::vector<uint8_t> image;
@@ -80,88 +73,12 @@ Program makeProgram(uint8_t outer) {
     return p;
 }
 
-std::string intelHex(const std::vector<uint8_t>& image) {
-    std::string out;
-    char buf[64];
-    for (size_t at = 0; at < image.size(); at += 16) {
-        const size_t n = std::min<size_t>(16, image.size() - at);
-        unsigned sum = unsigned(n + (at >> 8) + (at & 0xFF));
-        std::snprintf(buf, sizeof buf, ":%02X%04X00", unsigned(n), unsigned(at));
-        out += buf;
-        for (size_t i = 0; i < n; ++i) {
-            std::snprintf(buf, sizeof buf, "%02X", image[at + i]);
-            out += buf;
-            sum += image[at + i];
-        }
-        std::snprintf(buf, sizeof buf, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
-        out += buf;
-    }
-    return out + ":00000001FF\n";
-}
-
-std::string findS51() {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "/usr/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const fs::path candidate = fs::path(dir) / "s51";
-        if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    }
-    return {};
-}
-
-// Processor time (user and system) used by this process so far, in seconds.
-double ownCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// Processor time used by the finished child processes so far, in seconds.
-double childCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
-// Runs s51 on `script`; returns the processor time it used in seconds and
-// its output. Processor time, not wall time: the machine may be shared.
-double runS51(const std::string& s51, const fs::path& dir, const std::string& script,
-              std::string& output) {
-    std::ofstream(dir / "script") << script;
-    const std::string command = "'" + s51 + "' -t 8051 -b -C '" + (dir / "script").string() +
-                                "' < /dev/null > '" + (dir / "out").string() + "' 2>&1";
-    const double start = childCpuSeconds();
-    const int status = std::system(command.c_str());
-    const double seconds = childCpuSeconds() - start;
-    std::ifstream in(dir / "out");
-    std::stringstream text;
-    text << in.rdbuf();
-    output = text.str();
-    return status == 0 ? seconds : -1;
-}
-
-// The byte at `addr` in an s51 "dump iram" listing ("0x30  b0 b1 ...").
-int dumpedByte(const std::string& output, unsigned addr) {
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.size() < 27 || line.compare(0, 2, "0x") != 0 || line[4] != ' ') continue;
-        unsigned at = unsigned(std::strtoul(line.c_str() + 2, nullptr, 16));
-        std::istringstream bytes(line.substr(26, 24));
-        std::string token;
-        while (bytes >> token) {
-            if (at++ == addr) return int(std::strtoul(token.c_str(), nullptr, 16));
-        }
-    }
-    return -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace ktx::kit;
+    namespace bench = ktx::bench;
+    namespace fs = bench::fs;
     const int outer = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 255) : 12;
     const Program program = makeProgram(uint8_t(outer));
     auto memory = std::make_unique<Cpu8051::Memory>();
@@ -191,9 +108,9 @@ int main(int argc, char** argv) {
         for (int pass = 0; pass < passes; ++pass) {
             cpu.reset();
             const uint64_t before = cpu.cycles();
-            const double start = ownCpuSeconds();
+            const double start = bench::ownCpuSeconds();
             cpu.run(cycles);
-            times.push_back(ownCpuSeconds() - start);
+            times.push_back(bench::ownCpuSeconds() - start);
             if (cpu.pc() != program.end || cpu.cycles() - before != cycles) {
                 std::fprintf(stderr, "run() did not retrace the stepped pass\n");
                 std::exit(1);
@@ -212,30 +129,33 @@ int main(int argc, char** argv) {
     };
     timeOurs(5);
 
-    const std::string s51 = findS51();
+    const std::string s51 = bench::findProgram("s51");
     if (s51.empty()) {
         timeOurs(10);
         reportOurs();
         std::printf("s51: not installed (Debian package sdcc-ucsim); no ratio\n");
         return 0;
     }
-    std::string tmpl = (fs::temp_directory_path() / "ktx_bench_XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) return 1;
-    const fs::path dir = tmpl;
-    std::ofstream(dir / "prog.hex") << intelHex(program.image);
+    const fs::path dir = bench::makeTempDir();
+    if (dir.empty()) return 1;
+    std::ofstream(dir / "prog.hex") << bench::intelHex(program.image);
     const std::string load = "file \"" + (dir / "prog.hex").string() + "\"\n";
     std::string output;
-    double startup = 1e9;
-    for (int i = 0; i < 3; ++i)
-        startup = std::min(startup, runS51(s51, dir, load + "quit\n", output));
-    double total = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        total = std::min(total, runS51(s51, dir,
-                                       load + "set option selfjump_stop 1\nrun\n"
-                                              "dump iram 0x30 0x37\nquit\n",
-                                       output));
-        timeOurs(5);
-    }
+    // Processor time of s51 alone, best of three; -1 if it failed.
+    auto s51Seconds = [&](const std::string& script) {
+        double best = 1e9;
+        for (int i = 0; i < 3; ++i) {
+            const bench::ProcessRun r = bench::runS51(s51, dir, script);
+            if (r.status != 0) return -1.0;
+            best = std::min(best, r.seconds);
+            output = r.output;
+            timeOurs(5);
+        }
+        return best;
+    };
+    const double startup = s51Seconds(load + "quit\n");
+    const double total =
+        s51Seconds(load + "set option selfjump_stop 1\nrun\ndump iram 0x30 0x37\nquit\n");
     fs::remove_all(dir);
     const double ours = reportOurs();
     if (total < 0 || startup < 0) {
@@ -249,8 +169,8 @@ int main(int argc, char** argv) {
         theirs / 1e6, total, startup);
 
     // Same results: the main loop's sums do not depend on interrupt timing.
-    const bool same =
-        dumpedByte(output, 0x31) == int(sum31) && dumpedByte(output, 0x32) == int(sum32);
+    const bool same = bench::dumpedByte(output, 0x31) == int(sum31) &&
+                      bench::dumpedByte(output, 0x32) == int(sum32);
     std::printf("results (31h = %02X, 32h = %02X) %s\n", sum31, sum32,
                 same ? "agree" : "DIFFER: s51 output follows");
     if (!same) std::printf("%s\n", output.c_str());

@@ -17,9 +17,9 @@ KitLed::KitLed(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void KitLed::setLit(bool lit) {
-    if (lit == lit_) return;
-    lit_ = lit;
+void KitLed::setLevel(uint8_t level) {
+    if (level == level_) return;
+    level_ = level;
     update();
 }
 
@@ -31,7 +31,9 @@ void KitLed::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Qt::black, 1));
-    p.setBrush(lit_ ? QColor(255, 40, 40) : QColor(90, 20, 20));
+    // From dark red (unlit) to bright red (lit).
+    const auto mix = [this](int dark, int lit) { return dark + (lit - dark) * level_ / 255; };
+    p.setBrush(QColor(mix(90, 255), mix(20, 40), mix(20, 40)));
     const int d = std::min(width(), height()) - 2;
     p.drawEllipse(QRect((width() - d) / 2, (height() - d) / 2, d, d));
 }
@@ -89,8 +91,8 @@ VirtualKitWindow::VirtualKitWindow(VirtualKit& kit, QWidget* parent) : QWidget(p
 
 void VirtualKitWindow::poll() {
     kit_.advance();
-    const uint8_t p1 = kit_.port1();
-    for (int bit = 0; bit < 8; ++bit) leds_[static_cast<size_t>(bit)]->setLit((p1 >> bit) & 1);
+    const std::array<uint8_t, 8> levels = kit_.takeP1Levels();
+    for (int bit = 0; bit < 8; ++bit) leds_[size_t(bit)]->setLevel(levels[size_t(bit)]);
 }
 
 }  // namespace ktx::kit

@@ -28,7 +28,8 @@ TConect::TConect(const QString& caption, QWidget* parent) : QDialog(parent) {
     controls::setTextColor(*Label1, vcl::clMaroon);
 
     Label2 = new QLabel(QString::fromUtf8("(Pressione o botão RESET do KTX-5170)"), this);
-    Label2->setGeometry(40, 44, 260, 32);
+    // Far enough right that the runs' longer texts, moved left, still fit.
+    Label2->setGeometry(60, 44, 240, 32);
     Label2->setFont(vclFont("MS Sans Serif", -11, true));
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     controls::setTextColor(*Label2, vcl::clNavy);
@@ -69,6 +70,13 @@ void TConect::reject() { cancel(); }
 
 void TConect::closeEvent(QCloseEvent* event) {
     event->ignore();
+    // Where cancelling leaves the window open until the work under way
+    // ends, the user's close box cancels like the button; a close asked by
+    // the program (a lost link) closes at once.
+    if (event->spontaneous() && !closeOnCancel) {
+        cancel();
+        return;
+    }
     done(QDialog::Rejected);
 }
 

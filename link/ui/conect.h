@@ -37,7 +37,7 @@ public:
     // Runs when the window is shown.
     std::function<void()> onShown;
     // Runs for "&Cancelar" and Escape; the window closes afterwards unless
-    // `closeOnCancel` is false.
+    // `closeOnCancel` is false, in which case the close box cancels too.
     std::function<void()> onCancel;
     bool closeOnCancel = true;
     // Runs when the window closes, whatever closed it.
@@ -49,7 +49,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void reject() override;
-    // The close box closes without cancelling.
+    // The close box closes without cancelling (unless closeOnCancel is off).
     void closeEvent(QCloseEvent* event) override;
 
 private:

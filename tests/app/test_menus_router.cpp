@@ -62,7 +62,12 @@ const std::vector<Top> kConnected = {
       {u"Setar &Break Point", "Ctrl+F4"},
       {u"&Limpar Break Point", "F5"}}},
     {u"Execução &Sincronizada",
-     {{u"&Configurar..."}, {u"Execução &Temporizada"}, {u"&Parar"}, {u"E&xecução Multi Parada"}}},
+     {{u"&Configurar..."},
+      {u"Execução &Temporizada"},
+      {u"&Parar"},
+      {u"E&xecução Multi Parada"},
+      {u"-"},
+      {u"&Contador de Ciclos"}}},
     {u"A&juda", {{u"&Tópicos de Ajuda"}, {u"&Sobre"}}},
 };
 

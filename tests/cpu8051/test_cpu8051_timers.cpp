@@ -283,17 +283,58 @@ TEST_F(Cpu8051Test, RunStopsAtABreakpointOnAnInterruptVector) {
 }
 
 // The run starts inside a routine called from 0100h; a nested call and an
-// interrupt return inside the run, the routine's own RET ends it.
-TEST_F(Cpu8051Test, RunStopsWhenTheStartingRoutineReturns) {
+// interrupt return inside the run, and the run stops on the routine's own
+// RET without executing it: the PC on it, SP still at the starting level.
+TEST_F(Cpu8051Test, RunStopsOnTheReturnThatLeavesTheStartingRoutine) {
     put(0x0200, {0x51, 0x10, 0x22});  // ACALL 0210h; RET
     put(0x0210, {0x00, 0x22});        // NOP; RET
     put(0x000B, {0x32});              // RETI
     applyState(cpu_, "PC=0200 SP=09 d:08=03 d:09=01 d:A8=82 d:88=20");
-    const RunResult r = cpu_.run(1000, {nullptr, true});
+    RunResult r = cpu_.run(1000, {nullptr, true});
     EXPECT_EQ(r.reason, StopReason::Returned);
-    EXPECT_EQ(cpu_.lastOpcode(), 0x22);
-    expectState(cpu_, "PC=0103 SP=07 d:88=00", 0);
-    EXPECT_EQ(r.cycles, 2u + 2u + 2u + 1u + 2u + 2u);  // ACALL entry RETI NOP RET RET
+    EXPECT_EQ(cpu_.lastOpcode(), 0x22);  // the nested routine's RET
+    expectState(cpu_, "PC=0202 SP=09 d:88=00", 0);
+    EXPECT_EQ(r.cycles, 2u + 2u + 2u + 1u + 2u);  // ACALL entry RETI NOP RET
+    EXPECT_EQ(r.instructions, 4u);                // the entry is no instruction
+    // Asked again, the run stops at once: the program has ended there.
+    r = cpu_.run(1000, {nullptr, true});
+    EXPECT_EQ(r.reason, StopReason::Returned);
+    EXPECT_EQ(r.cycles, 0u);
+    // Without the stop, the RET goes back to 0103h.
+    cpu_.run(1);
+    expectState(cpu_, "PC=0103 SP=07", 0);
+}
+
+// A program run in slices keeps the level where it started: a slice that
+// starts inside a subroutine does not end on that subroutine's RET.
+TEST_F(Cpu8051Test, SlicesOfOneRunShareItsStartingLevel) {
+    put(0x0300, {0x12, 0x03, 0x10, 0x22});  // LCALL 0310h; RET
+    put(0x0310, {0x00, 0x00, 0x22});        // NOP; NOP; RET
+    applyState(cpu_, "PC=0300 SP=07");
+    const RunOptions options{nullptr, true, uint8_t{0x07}};
+    RunResult r = cpu_.run(3, options);  // LCALL, NOP
+    EXPECT_EQ(r.reason, StopReason::Cycles);
+    expectState(cpu_, "PC=0311 SP=09", 0);
+    r = cpu_.run(1000, options);
+    EXPECT_EQ(r.reason, StopReason::Returned);
+    expectState(cpu_, "PC=0303 SP=07", 0);
+    EXPECT_EQ(r.instructions, 2u);  // NOP, the inner RET
+}
+
+// The rule counts round the 256 stack addresses: a RET with SP just above
+// the starting level stays inside, one that pops below it (even past 00h)
+// leaves.
+TEST(ReturnRule, LeavesTheLevelOnlyBelowIt) {
+    struct Case {
+        uint8_t sp, start;
+        bool leaves;
+    };
+    for (const Case& c : {Case{0x09, 0x07, false}, Case{0x08, 0x07, true}, Case{0x07, 0x07, true},
+                          Case{0x30, 0x07, false}, Case{0x01, 0x07, true},
+                          Case{0x00, 0x07, true}, Case{0x01, 0xFF, false}}) {
+        EXPECT_EQ(returnLeavesLevel(c.sp, c.start), c.leaves)
+            << std::hex << int(c.sp) << " from " << int(c.start);
+    }
 }
 
 TEST_F(Cpu8051Test, RunUsesAtLeastTheCyclesAskedFor) {
@@ -372,6 +413,73 @@ TEST_F(Cpu8051Test, RunAndStepAgreeWithTimersAndInterrupts) {
         pieces.run(std::min<uint64_t>(left, random() % 700), {&breakpoints, false});
     }
     EXPECT_TRUE(snapshot(pieces) == expected);
+}
+
+
+// Delay loops (DJNZ on itself) and SJMP $ run their iterations in bulk up
+// to the next event; with timer interrupts breaking into them, run() in one
+// go, in random pieces with breakpoints (one on a delay loop) and step()
+// one at a time end in the same state and count the same instructions.
+TEST_F(Cpu8051Test, DelayLoopsRunInBulkExactlyAsStepByStep) {
+    put(0x0000, {0x02, 0x01, 0x00});  // LJMP 0100h
+    // Timer 0: INC 30h; MOV 31h,TL0; MOV TH0,#0FCh; RETI
+    put(0x000B, {0x05, 0x30, 0x85, 0x8A, 0x31, 0x75, 0x8C, 0xFC, 0x32});
+    put(0x0100, {
+                    0x75, 0x89, 0x01,  // MOV TMOD,#01h     timer 0, 16 bits
+                    0x75, 0x8C, 0xFC,  // MOV TH0,#0FCh     about 1000 cycles to go
+                    0x75, 0xA8, 0x82,  // MOV IE,#82h
+                    0xD2, 0x8C,        // SETB TR0
+                    0x7F, 0x00,        // loop: MOV R7,#0   (256 rounds)
+                    0xDF, 0xFE,        // DJNZ R7,$
+                    0x75, 0x40, 0x07,  // MOV 40h,#7
+                    0xD5, 0x40, 0xFD,  // DJNZ 40h,$
+                    0x05, 0x32,        // INC 32h
+                    0xE5, 0x32,        // MOV A,32h
+                    0xB4, 0x30, 0xF0,  // CJNE A,#30h,loop
+                    0x80, 0xFE,        // SJMP $
+                });
+    constexpr uint64_t kCycles = 60000;
+
+    struct Snapshot {
+        std::vector<uint8_t> data;
+        uint16_t pc;
+        uint64_t cycles;
+        bool operator==(const Snapshot&) const = default;
+    };
+    auto snapshot = [](Cpu8051& cpu) {
+        Snapshot s{{}, cpu.pc(), cpu.cycles()};
+        for (int a = 0; a < 256; ++a) s.data.push_back(cpu.readDirect(uint8_t(a)));
+        return s;
+    };
+
+    Cpu8051 whole(*memory_);
+    const RunResult all = whole.run(kCycles, {nullptr, false});
+    const Snapshot expected = snapshot(whole);
+    EXPECT_EQ(expected.data[0x32], 0x30);  // every round done, then SJMP $
+    EXPECT_GT(expected.data[0x30], 40);    // and interrupted all along
+    EXPECT_EQ(whole.pc(), 0x011C);
+
+    Cpu8051 stepped(*memory_);
+    uint64_t instructions = 0;
+    while (stepped.cycles() < kCycles) instructions += stepped.run(1, {nullptr, false}).instructions;
+    EXPECT_TRUE(snapshot(stepped) == expected);
+    EXPECT_EQ(instructions, all.instructions);
+
+    Cpu8051 pieces(*memory_);
+    std::bitset<65536> breakpoints;
+    breakpoints[0x010D] = breakpoints[0x000B] = true;  // the DJNZ R7,$ and the vector
+    std::mt19937 random(11);
+    instructions = 0;
+    int stops = 0;
+    while (pieces.cycles() < kCycles) {
+        const uint64_t left = kCycles - pieces.cycles();
+        const RunResult r = pieces.run(std::min<uint64_t>(left, random() % 900), {&breakpoints, false});
+        instructions += r.instructions;
+        stops += r.reason == StopReason::Breakpoint;
+    }
+    EXPECT_TRUE(snapshot(pieces) == expected);
+    EXPECT_EQ(instructions, all.instructions);
+    EXPECT_GT(stops, 48 * 256);  // every round of the delay loop stopped on its breakpoint
 }
 
 }  // namespace

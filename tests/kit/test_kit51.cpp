@@ -117,6 +117,34 @@ TEST(Kit51, MaxLimitsTheInstructionsOfAProgramThatNeverReturns) {
     EXPECT_EQ(r.out, expected);
 }
 
+// Without --trace the program runs at full speed, and stops exactly where
+// the traced run stops: after --max instructions (interrupt entries are no
+// instructions; the routines' instructions are), or on the final RET.
+TEST(Kit51, FullSpeedEndsWhereTheTraceEnds) {
+    // 0000: LJMP 0100h
+    // 000B: INC 30h / RETI                       timer 0 every 8 cycles
+    // 0100: MOV TMOD,#02h / MOV TH0,#0F8h / MOV IE,#82h / SETB TR0
+    // 010B: loop: MOV A,R1 / ADD A,#7 / MOV R1,A / DJNZ R2,loop / RET
+    const std::string path = writeFile(
+        "timer.hex",
+        hexRecord(0x0000, {0x02, 0x01, 0x00}) + hexRecord(0x000B, {0x05, 0x30, 0x32}) +
+            hexRecord(0x0100, {0x75, 0x89, 0x02, 0x75, 0x8C, 0xF8, 0x75, 0xA8, 0x82, 0xD2, 0x8C,
+                               0xE9, 0x24, 0x07, 0xF9, 0xDA, 0xFA, 0x22}) +
+            ":00000001FF\n");
+    for (const char* max : {"0", "1", "5", "6", "13", "100", "2000"}) {
+        const Result traced = runKit51(std::string("--max ") + max + " --trace '" + path + "'");
+        const Result quiet = runKit51(std::string("--max ") + max + " '" + path + "'");
+        ASSERT_EQ(traced.status, 0) << traced.err;
+        ASSERT_EQ(quiet.status, 0) << quiet.err;
+        const std::string last = traced.out.substr(traced.out.rfind("PC="));
+        EXPECT_EQ(quiet.out, last) << "--max " << max;
+    }
+    // Run to its end: on the RET at 0111h, after 256 rounds of the loop.
+    const Result whole = runKit51("'" + path + "'");
+    ASSERT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.out.substr(0, 8), "PC=0111 ");
+}
+
 TEST(Kit51, RejectsBadArgumentsAndFiles) {
     const std::string bad = writeFile("bad.hex", ":0100000000FF\n:0100000000FE\n");
     struct Case {

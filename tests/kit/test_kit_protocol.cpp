@@ -498,6 +498,81 @@ INSTANTIATE_TEST_SUITE_P(EveryCommand, KitExchange, ::testing::ValuesIn(exchange
                          [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
+// Runs in time slices
+
+// The kit runs a program in slices of its clock; however they fall, a run
+// ends exactly where one uninterrupted run would: the breakpoint is found,
+// a slice that starts inside a subroutine does not take its RET for the
+// end of the program, and the free run stops on the final RET.
+class KitSlicedRun : public ::testing::TestWithParam<uint64_t> {};
+
+TEST_P(KitSlicedRun, EndsWhereAWholeRunEnds) {
+    KitHost h;
+    h.kit->setFastSlice(GetParam());
+    ASSERT_EQ(h.connect(), 'P');
+    put(h.mem(), 0x0500,
+        {0x7F, 0x05,        // MOV R7,#5
+         0x12, 0x05, 0x10,  // loop: LCALL 0510h
+         0x00,              // NOP            <- breakpoint
+         0xDF, 0xFA,        // DJNZ R7,loop
+         0x22});            // RET
+    put(h.mem(), 0x0510,
+        {0x05, 0x90,  // INC P1
+         0x22});      // RET
+    h.cpu().setPc(0x0500);
+    // To the breakpoint, twice: after the first and the second call.
+    for (uint8_t p1 : {0x00, 0x01}) {
+        ASSERT_TRUE(h.command(0x0C) && h.ack() && h.word(0x0505));
+        ASSERT_TRUE(h.waitUnasked('y'));
+        EXPECT_EQ(h.progWindow(0x0505).size(), 11u);
+        EXPECT_EQ(h.extWindow(0).size(), 72u);
+        EXPECT_EQ(h.intWindow(0).size(), 48u);
+        const Bytes regs = h.regImage();
+        ASSERT_EQ(regs.size(), 24u);
+        EXPECT_EQ(imagePc(regs), 0x0505);
+        EXPECT_EQ(regs[13], p1);  // P1 is FFh after RESET, then counted up
+        EXPECT_EQ(regs[16], 0x07);
+    }
+    // Then freely to the end: on the final RET, not past it.
+    ASSERT_TRUE(h.command(0x13) && h.ack());
+    h.link.requestWithoutReception();
+    ASSERT_TRUE(h.waitUnasked('y'));
+    EXPECT_EQ(h.intWindow(0).size(), 48u);
+    EXPECT_EQ(h.extWindow(0).size(), 72u);
+    const Bytes regs = h.regImage();
+    ASSERT_EQ(regs.size(), 24u);
+    EXPECT_EQ(imagePc(regs), 0x0508);
+    EXPECT_EQ(regs[16], 0x07);
+    EXPECT_EQ(regs[13], 0x04);
+    EXPECT_EQ(h.progWindow(0x0508).size(), 11u);
+    EXPECT_TRUE(h.kit->monitor().idle());
+}
+
+// A run started inside a subroutine (after a breakpoint or steps there)
+// ends on that subroutine's RET: the kit starts every run as a call of its
+// own, so that RET would go back to the monitor.
+TEST(KitRun, StartedInsideASubroutineEndsOnItsReturn) {
+    KitHost h;
+    ASSERT_EQ(h.connect(), 'P');
+    put(h.mem(), 0x0510, {0x05, 0x90, 0x22});  // INC P1; RET
+    h.cpu().setPc(0x0510);
+    h.cpu().writeDirect(sfr::SP, 0x09);
+    ASSERT_TRUE(h.command(0x13) && h.ack());
+    h.link.requestWithoutReception();
+    ASSERT_TRUE(h.waitUnasked('y'));
+    h.intWindow(0);
+    h.extWindow(0);
+    const Bytes regs = h.regImage();
+    ASSERT_EQ(regs.size(), 24u);
+    EXPECT_EQ(imagePc(regs), 0x0512);
+    EXPECT_EQ(regs[16], 0x09);
+    EXPECT_EQ(h.progWindow(0x0512).size(), 11u);
+}
+
+INSTANTIATE_TEST_SUITE_P(SliceSizes, KitSlicedRun, ::testing::Values(1, 2, 3, 7, 100000),
+                         [](const auto& info) { return "Slice" + std::to_string(info.param); });
+
+// ---------------------------------------------------------------------------
 // Keyboard mode
 
 TEST(KitKeyboardMode, TakesLoadRecordsAndTheSaveCommands) {

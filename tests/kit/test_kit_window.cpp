@@ -84,4 +84,35 @@ TEST(VirtualKitWindow, PollingAdvancesAFreeRun) {
     EXPECT_EQ(port.read(8), std::vector<uint8_t>{'y'});  // the end of the run
 }
 
+// While a program runs, each LED glows as long as its bit is 1: a bit that
+// the program toggles faster than the LEDs are polled looks half lit, a
+// steady bit fully lit or dark.
+TEST(VirtualKitWindow, LedsFollowP1LiveDuringAFreeRun) {
+    app();
+    ktx::kit::VirtualKit kit(ktx::kit::KitClock::Fast);
+    kit.setFastSlice(46080);  // 50 ms of the kit's time per poll
+    ktx::kit::VirtualKitPort port(kit);
+    ktx::kit::VirtualKitWindow window(kit);
+    // 0000: MOV P1,#0FAh / loop: CPL P1.0 / SJMP loop
+    const uint8_t program[] = {0x75, 0x90, 0xFA, 0xB2, 0x90, 0x80, 0xFC};
+    std::copy(std::begin(program), std::end(program), kit.memory().begin());
+    ASSERT_TRUE(port.open());
+    window.resetButton()->click();
+    port.read(8);
+    port.transmitChar(0x13);
+    port.setDtr(true);
+    EXPECT_EQ(port.read(8), std::vector<uint8_t>{'y'});
+    port.setDtr(false);
+    for (int i = 0; i < 3; ++i) window.poll();
+    ASSERT_TRUE(kit.monitor().running());
+    EXPECT_GT(window.led(0)->level(), 40);
+    EXPECT_LT(window.led(0)->level(), 215);
+    EXPECT_EQ(window.led(1)->level(), 255);
+    EXPECT_EQ(window.led(2)->level(), 0);
+    for (int bit = 3; bit < 8; ++bit) EXPECT_EQ(window.led(bit)->level(), 255) << bit;
+    // Once the run ends (RESET), the LEDs show the latch again.
+    window.resetButton()->click();
+    for (int bit = 0; bit < 8; ++bit) EXPECT_TRUE(window.led(bit)->isLit()) << bit;
+}
+
 }  // namespace

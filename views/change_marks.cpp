@@ -1,0 +1,143 @@
+#include "views/change_marks.h"
+
+#include <QScrollBar>
+#include <QWidget>
+
+#include "controls/edit_byte_vn.h"
+#include "controls/edit_word_vn.h"
+#include "controls/label_vn.h"
+#include "controls/vcl_label.h"
+#include "controls/vcl_style.h"
+#include "views/ram_views.h"
+#include "views/register_panel.h"
+
+namespace ktx::views {
+
+namespace {
+
+QString textOf(const QWidget* w) {
+    if (const auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
+    if (const auto* l = qobject_cast<const QLabel*>(w)) return l->text();
+    return {};
+}
+
+}  // namespace
+
+ChangeMarks::ChangeMarks(RegisterPanel& registers, RamViews& ram)
+    : registers_(registers), ram_(ram) {}
+
+ChangeMarks::Snapshot ChangeMarks::take() const {
+    Snapshot s;
+    const RegisterPanel& r = registers_;
+    const std::initializer_list<const QWidget*> fields = {
+        r.E_Acum, r.E_B, r.E_SP, r.E_SCON, r.E_DPTR, r.E_PC, r.E_T0H, r.E_T0L, r.E_T1H, r.E_T1L};
+    for (const QWidget* f : fields) {
+        if (f) s.fields[f] = textOf(f);
+    }
+    for (const auto& row : r.Lbl_Bin)
+        for (const controls::TLabelVN* bit : row)
+            if (bit) s.fields[bit] = textOf(bit);
+    if (r.SB_SP) {
+        for (int i = 0; i < RegisterPanel::kStackCells; ++i)
+            if (const auto* cell = r.Lbl_Stack[size_t(i)])
+                s.stack[unsigned(r.SB_SP->value() + i)] = cell->text();
+    }
+    for (int row = 0; row < RamViews::kIntRows; ++row) {
+        if (!ram_.Lbl_AddrMRI[size_t(row)]) continue;
+        const unsigned first = ram_.intRowAddress(row);
+        for (int col = 0; col < 8; ++col)
+            if (const auto* cell = ram_.Edt_MRI[size_t(row)][size_t(col)])
+                s.internal[(first + unsigned(col)) & 0xFFu] = cell->text();
+    }
+    for (int row = 0; row < RamViews::kExtRows; ++row) {
+        if (!ram_.Lbl_AddrMRE[size_t(row)]) continue;
+        const unsigned first = ram_.extRowAddress(row);
+        for (int col = 0; col < 8; ++col)
+            if (const auto* cell = ram_.Edt_MRE[size_t(row)][size_t(col)])
+                s.external[(first + unsigned(col)) & 0xFFFFu] = cell->text();
+    }
+    return s;
+}
+
+void ChangeMarks::begin() {
+    clear();
+    before_ = take();
+    begun_ = true;
+}
+
+void ChangeMarks::end() {
+    if (!begun_) return;
+    begun_ = false;
+    const Snapshot now = take();
+    const auto differs = [](const std::map<unsigned, QString>& was, unsigned address,
+                            const QString& text) {
+        const auto it = was.find(address);
+        return it != was.end() && it->second != text;
+    };
+    for (const auto& [w, text] : now.fields) {
+        const auto it = before_.fields.find(w);
+        if (it != before_.fields.end() && it->second != text) mark(const_cast<QWidget*>(w));
+    }
+    const RegisterPanel& r = registers_;
+    if (r.SB_SP) {
+        for (int i = 0; i < RegisterPanel::kStackCells; ++i) {
+            controls::VclLabel* cell = r.Lbl_Stack[size_t(i)];
+            const unsigned a = unsigned(r.SB_SP->value() + i);
+            if (cell && differs(before_.stack, a, cell->text())) mark(cell);
+        }
+    }
+    for (int row = 0; row < RamViews::kIntRows; ++row) {
+        if (!ram_.Lbl_AddrMRI[size_t(row)]) continue;
+        const unsigned first = ram_.intRowAddress(row);
+        for (int col = 0; col < 8; ++col) {
+            controls::TEditByteVN* cell = ram_.Edt_MRI[size_t(row)][size_t(col)];
+            if (cell && differs(before_.internal, (first + unsigned(col)) & 0xFFu, cell->text()))
+                mark(cell);
+        }
+    }
+    for (int row = 0; row < RamViews::kExtRows; ++row) {
+        if (!ram_.Lbl_AddrMRE[size_t(row)]) continue;
+        const unsigned first = ram_.extRowAddress(row);
+        for (int col = 0; col < 8; ++col) {
+            controls::TEditWordVN* cell = ram_.Edt_MRE[size_t(row)][size_t(col)];
+            if (cell && differs(before_.external, (first + unsigned(col)) & 0xFFFFu, cell->text()))
+                mark(cell);
+        }
+    }
+    before_ = {};
+}
+
+void ChangeMarks::mark(QWidget* w) {
+    if (!w || isMarked(w)) return;
+    marked_.push_back({w, w->palette(), w->autoFillBackground()});
+    controls::setBackgroundColor(*w, kMarkBackground);
+    controls::setTextColor(*w, kMarkText);
+}
+
+void ChangeMarks::clear() {
+    for (Saved& s : marked_) {
+        if (!s.widget) continue;
+        s.widget->setPalette(s.palette);
+        s.widget->setAutoFillBackground(s.autoFill);
+    }
+    marked_.clear();
+}
+
+void ChangeMarks::stateFetched() {
+    if (!begun_) clear();
+}
+
+bool ChangeMarks::isMarked(const QWidget* w) const {
+    for (const Saved& s : marked_)
+        if (s.widget == w) return true;
+    return false;
+}
+
+std::vector<QWidget*> ChangeMarks::marked() const {
+    std::vector<QWidget*> out;
+    for (const Saved& s : marked_)
+        if (s.widget) out.push_back(s.widget);
+    return out;
+}
+
+}  // namespace ktx::views
