@@ -167,8 +167,7 @@ int kit51Main(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 2;
     }
     if (read.error.kind != hex::ErrorKind::None) {
-        err << "kit51: " << *file << ": linha " << read.error.line << ": "
-            << hex::describe(read.error) << "\n";
+        err << "kit51: " << hex::describeInFile(*file, read.error) << "\n";
         return 2;
     }
     auto kit = std::make_unique<VirtualKit>(KitClock::Fast);

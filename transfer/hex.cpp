@@ -1,6 +1,7 @@
 #include "transfer/hex.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -227,8 +228,21 @@ std::string describe(const Error& error) {
             return "tipo de registro desconhecido: " + hex2(error.found);
         case ErrorKind::CannotOpen:
             return "não foi possível abrir o arquivo";
+        case ErrorKind::NotAFile:
+            return "não é um arquivo comum (é uma pasta ou um dispositivo)";
+        case ErrorKind::Empty:
+            return "o arquivo está vazio: nenhum registro Intel HEX";
+        case ErrorKind::NoEndRecord:
+            return "o arquivo termina na linha " + std::to_string(error.found) +
+                   " sem o registro de fim (:00000001FF)";
     }
     return {};
+}
+
+std::string describeInFile(const std::string& file, const Error& error) {
+    std::string out = file + ": ";
+    if (error.line > 0) out += "linha " + std::to_string(error.line) + ": ";
+    return out + describe(error);
 }
 
 std::string formatError(const Error& error) {
@@ -318,19 +332,37 @@ void Image::put(uint16_t address, std::span<const uint8_t> data) {
 ImageResult readImage(std::string_view text, Rules rules) {
     ImageResult result;
     LineReader lines(text);
+    bool anyRecord = false;
     while (const auto line = lines.next()) {
+        anyRecord = anyRecord || !isBlankLine(stripTrailingBlanks(*line));
         const bool more = rules == Rules::Strict
                               ? readStrictLine(*line, lines.lineNumber(), result)
                               : readLoaderLine(*line, lines.lineNumber(), result);
         if (!more) break;
     }
+    // The tools run what they read: a file that is empty, or cut short before
+    // its end record, must not run as a program of zeros (NOPs).
+    if (rules == Rules::Strict && result.error.kind == ErrorKind::None && !result.image.ended) {
+        if (!anyRecord)
+            result.error = {ErrorKind::Empty};
+        else
+            result.error = {ErrorKind::NoEndRecord, 0, 0, lines.lineNumber()};
+    }
     return result;
 }
 
 ImageResult readImageFile(const std::string& path, Rules rules) {
+    ImageResult result;
+    // A folder or a device (/dev/null, a terminal) is no program file; a
+    // folder would also make the stream fail with an exception.
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        result.error = {ErrorKind::NotAFile};
+        return result;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        ImageResult result;
         result.error = {ErrorKind::CannotOpen};
         return result;
     }

@@ -53,7 +53,11 @@ enum class ErrorKind {
     AddressAbove64K,  // an extended address other than 0 (found: the type)
     UnknownType,      // found: the type
     // Files.
-    CannotOpen,  // the file could not be read
+    CannotOpen,   // the file could not be read
+    NotAFile,     // the path names a folder or a device, not a file
+    Empty,        // strict rules: the file holds no record at all
+    NoEndRecord,  // strict rules: the records end without the end record
+                  // (found: the number of the last line)
 };
 
 // A refusal: what is wrong and where.
@@ -78,6 +82,10 @@ ParsedLine parseLine(std::string_view line, int lineNumber);
 // What is wrong, in Portuguese, without the line number ("registro mais
 // curto que o número de bytes indicado").
 std::string describe(const Error& error);
+
+// A file's refusal as the command-line tools print it: "FILE: linha N: what"
+// ("FILE: what" for what concerns the whole file).
+std::string describeInFile(const std::string& file, const Error& error);
 
 // The message the program shows for a refused line: the loader's own
 // "Formato fora dos Padrões!\n\rComando Abortado" for a line without ':',

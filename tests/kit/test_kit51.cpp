@@ -158,6 +158,13 @@ TEST(Kit51, RejectsBadArgumentsAndFiles) {
         {"--max -1 '" + bad + "'", "--max"},
         {"--frobnicate '" + bad + "'", "--frobnicate"},
         {"", "ARQUIVO.hex"},
+        // What is no program must not run as one (64 KB of NOPs).
+        {"'" + scratch() + "'", "não é um arquivo comum"},
+        {"/dev/null", "não é um arquivo comum"},
+        {"'" + writeFile("empty.hex", "") + "'", "vazio"},
+        {"'" + writeFile("blank.hex", "\n  \r\n") + "'", "vazio"},
+        {"'" + writeFile("cut.hex", ":0100000000FF\n:0100010000FE\n") + "'",
+         "termina na linha 2 sem o registro de fim"},
     };
     for (const Case& c : cases) {
         const Result r = runKit51(c.args);

@@ -480,8 +480,7 @@ int run(const Options& options, link::SerialPort& port, const Io& io) {
             return kFailed;
         }
         if (read.error.kind != hex::ErrorKind::None) {
-            io.err << "kitload: " << op.file << ": linha " << read.error.line << ": "
-                   << hex::describe(read.error) << "\n";
+            io.err << "kitload: " << hex::describeInFile(op.file, read.error) << "\n";
             return kFailed;
         }
         images.push_back(std::move(read.image));
