@@ -135,9 +135,10 @@ int main(int argc, char** argv) {
         }
     }
     // The serial port of the last run, unless the command line names one.
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("ktx5170"),
-                       QStringLiteral("ktx5170"));
-    const SerialChoice serial = choiceForRun(loadSerialChoice(settings), options);
+    const std::unique_ptr<QSettings> settings = userSettings();
+    const SerialChoice serial =
+        choiceForRun(loadSerialChoice(*settings),
+                     options.portGiven ? std::optional(options.port) : std::nullopt, options.portMap);
     ktx::link::PortMap portMap = serial.map;
     if (!options.noSplash && options.screenshot.empty()) {
         TFormSplash splash;
@@ -188,7 +189,7 @@ int main(int argc, char** argv) {
     for (const std::string& dir : helpDirs) helpFolders << QString::fromStdString(dir);
     QtPlatform platform(helpFolders);
     TTela_Inicial tela({platform, makePortFactory(portMap, virtualKitPort), serial.port, &portMap,
-                        &settings});
+                        settings.get()});
     mainWindow = &tela;
     platform.setParentWindow(&tela);
     QObject::connect(&tela, &TTela_Inicial::closed, &app, &QCoreApplication::quit);

@@ -37,10 +37,16 @@ void saveSerialChoice(QSettings& settings, const SerialChoice& choice) {
     settings.sync();
 }
 
-SerialChoice choiceForRun(const SerialChoice& remembered, const Options& options) {
+std::unique_ptr<QSettings> userSettings() {
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                       QStringLiteral("ktx5170"), QStringLiteral("ktx5170"));
+}
+
+SerialChoice choiceForRun(const SerialChoice& remembered, const std::optional<std::string>& port,
+                          const link::PortMap& map) {
     SerialChoice run = remembered;
-    if (options.portGiven) run.port = options.port;
-    for (const auto& [name, device] : options.portMap.overrides()) run.map.map(name, device);
+    if (port) run.port = *port;
+    for (const auto& [name, device] : map.overrides()) run.map.map(name, device);
     return run;
 }
 

@@ -1,8 +1,11 @@
 // The serial port chosen by the user, remembered between runs: the port at
 // start ("COM1".."COM4" or the virtual kit) and the device behind each COM
-// name. The command line's --port and --map override them for one run.
+// name. The program and kitload share it; their --port and --map override
+// it for one run. No widgets.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "link/port_map.h"
@@ -10,8 +13,6 @@
 class QSettings;
 
 namespace ktx::app {
-
-struct Options;
 
 struct SerialChoice {
     std::string port = "COM1";  // the port at start
@@ -25,8 +26,13 @@ SerialChoice loadSerialChoice(QSettings& settings);
 // Remembers `choice` in `settings`.
 void saveSerialChoice(QSettings& settings, const SerialChoice& choice);
 
-// The choice for this run: `remembered`, with the port of --port or
-// --virtual-kit and the devices of --map on top.
-SerialChoice choiceForRun(const SerialChoice& remembered, const Options& options);
+// Where the choice is remembered: the user's settings of the program
+// (~/.config/ktx5170/ktx5170.ini on Linux).
+std::unique_ptr<QSettings> userSettings();
+
+// The choice for this run: `remembered`, with the port the command line
+// named (--port, --virtual-kit) and the devices of its --map on top.
+SerialChoice choiceForRun(const SerialChoice& remembered, const std::optional<std::string>& port,
+                          const link::PortMap& map);
 
 }  // namespace ktx::app

@@ -129,7 +129,7 @@ TEST(SerialChoiceTest, SurvivesARestartAndTheOptionsOverrideIt) {
     std::vector<std::string> opened;
     {
         QSettings settings(file, QSettings::IniFormat);
-        const SerialChoice first = choiceForRun(loadSerialChoice(settings), Options{});
+        const SerialChoice first = choiceForRun(loadSerialChoice(settings), {}, {});
         EXPECT_EQ(first.port, "COM1");
         ktx::link::PortMap map = first.map;
         TestPlatform platform;
@@ -166,12 +166,13 @@ TEST(SerialChoiceTest, SurvivesARestartAndTheOptionsOverrideIt) {
     // A run with options: they win, for that run only.
     const ParsedOptions p = parseOptions({"--port", "COM2", "--map", "COM3=/dev/ttyACM0"});
     ASSERT_EQ(p.error, "");
-    const SerialChoice run = choiceForRun(remembered, p.options);
+    const SerialChoice run = choiceForRun(remembered, p.options.port, p.options.portMap);
     EXPECT_EQ(run.port, "COM2");
     EXPECT_EQ(run.map.deviceFor("COM3"), "/dev/ttyACM0");
     EXPECT_EQ(loadSerialChoice(settings).map.deviceFor("COM3"), "/dev/ttyUSB0");
     // --map alone keeps the remembered port.
-    EXPECT_EQ(choiceForRun(remembered, parseOptions({"--map", "COM1=/dev/ttyUSB1"}).options).port,
+    EXPECT_EQ(choiceForRun(remembered, {}, parseOptions({"--map", "COM1=/dev/ttyUSB1"}).options.portMap)
+                  .port,
               "COM3");
     // What is remembered but names no port is ignored.
     settings.setValue(QStringLiteral("serial/port"), QStringLiteral("COM9"));

@@ -1,6 +1,8 @@
 // kitload: run as a program on its virtual kit, and in-process over a
 // scripted kit, byte for byte.
 #include <gtest/gtest.h>
+#include <chrono>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,7 +53,10 @@ protected:
     // Runs the program with `args` (already quoted where needed).
     Result kitload(const std::string& args) {
         const fs::path out = dir / "stdout", err = dir / "stderr";
-        const std::string command = std::string("cd '") + dir.string() + "' && '" + KITLOAD_PATH +
+        // The user's remembered port stays out of the test: its settings
+        // folder is the test's own.
+        const std::string command = std::string("cd '") + dir.string() + "' && XDG_CONFIG_HOME='" +
+                                    dir.string() + "' '" + KITLOAD_PATH +
                                     "' " + args + " >'" + out.string() + "' 2>'" + err.string() +
                                     "' </dev/null";
         const int raw = std::system(command.c_str());
@@ -138,6 +143,25 @@ TEST_F(KitloadTest, ARunThatNeverEndsIsAFailure) {
     const Result r = kitload("--port virtual --timeout 1 write L.hex run");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("não voltou ao monitor em 1 s"), std::string::npos) << r.err;
+}
+
+// A port without modem lines (a pseudo-terminal) is refused at once, with a
+// message that says why, and kitload exits 1.
+TEST_F(KitloadTest, APortWithoutModemLinesIsRefusedAtOnce) {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const Result r = kitload(std::string("--port COM2 --map COM2=") + name + " regs");
+    const auto took = std::chrono::steady_clock::now() - start;
+    ::close(master);
+    ::close(slave);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(std::string("COM2 (") + name + ") não tem as linhas de modem"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("RESET"), std::string::npos) << "it waited for the kit: " << r.err;
+    EXPECT_LT(took, std::chrono::seconds(3));
 }
 
 TEST_F(KitloadTest, HelpDocumentsTheOperations) {

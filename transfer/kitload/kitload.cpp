@@ -153,9 +153,12 @@ public:
     // Opens the port and waits for the kit's mode byte after its RESET.
     bool connect() {
         if (!port_.open()) {
-            io_.err << "kitload: não foi possível abrir a porta " << options_.port << "\n";
+            io_.err << "kitload: não foi possível abrir a porta " << portText() << "\n";
             return false;
         }
+        // Every byte waits for a change of DSR: a port whose modem lines
+        // cannot be read can never carry the kit's protocol.
+        if (uint32_t status = 0; !port_.modemStatus(status)) return noModemLines();
         port_.setDtr(true);
         link_.DTR_Level = 0;
         port_.purge(true, false);  // a byte left over is no answer to RESET
@@ -179,17 +182,32 @@ public:
             // DSR's level.
             port_.close();
             port_.open();
-            if (port_.modemStatus(status)) {
-                const bool dsr = (status & link::kModemDsrOn) != 0;
-                link_.DSR_Level = dsr ? 0 : 1;
-                port_.setDtr(dsr);
-                link_.DTR_Level = dsr ? 0 : 1;
-            }
+            if (!port_.modemStatus(status)) return noModemLines();
+            const bool dsr = (status & link::kModemDsrOn) != 0;
+            link_.DSR_Level = dsr ? 0 : 1;
+            port_.setDtr(dsr);
+            link_.DTR_Level = dsr ? 0 : 1;
             io_.err << "KTX-5170 no modo teclado\n";
-        } else if (port_.modemStatus(status)) {
+        } else {
+            if (!port_.modemStatus(status)) return noModemLines();
             link_.DSR_Level = (status & link::kModemDsrOn) ? 0 : 1;
         }
         return true;
+    }
+
+    // The port as the user reads it: "COM1 (/dev/ttyUSB0)".
+    std::string portText() const {
+        if (options_.port == link::kVirtualKitPort) return options_.port;
+        return options_.port + " (" + options_.portMap.deviceFor(options_.port) + ")";
+    }
+
+    // A port whose modem lines cannot be read: says so and gives it back.
+    bool noModemLines() {
+        port_.close();
+        io_.err << "kitload: a porta " << portText()
+                << " não tem as linhas de modem (DTR e DSR) que o KTX-5170 usa a cada byte;\n"
+                   "use uma porta RS-232 ou um adaptador USB-serial com DTR e DSR\n";
+        return false;
     }
 
     bool write(const Operation& op, const hex::Image& image) {
@@ -377,8 +395,10 @@ Parsed parse(const std::vector<std::string>& args) {
                 return fail("porta desconhecida: " + v.value_or("") +
                             " (use COM1 a COM4 ou virtual)");
             o.port = port;
+            o.portGiven = true;
         } else if (arg == "--virtual-kit") {
             o.port = link::kVirtualKitPort;
+            o.portGiven = true;
         } else if (arg == "--map") {
             const auto v = take();
             const std::string name = v ? v->substr(0, v->find('=')) : std::string();
@@ -450,10 +470,13 @@ std::string help() {
            "\n"
            "Opções:\n"
            "  --port PORTA             COM1 a COM4, ou virtual (o kit virtual, dentro do\n"
-           "                           kitload, que aperta o seu RESET sozinho); padrão COM1\n"
+           "                           kitload, que aperta o seu RESET sozinho); padrão: a\n"
+           "                           porta escolhida por último em \"Configurar Serial\"\n"
+           "                           do programa (COM1 no início)\n"
            "  --virtual-kit            o mesmo que --port virtual\n"
            "  --map COMn=DISPOSITIVO   dispositivo por trás de uma porta COM (pode repetir);\n"
-           "                           padrão no Linux: COM1..COM4 = /dev/ttyS0../dev/ttyS3\n"
+           "                           padrão: os do programa; no Linux, de início,\n"
+           "                           COM1..COM4 = /dev/ttyS0../dev/ttyS3\n"
            "  --no-verify              write não confere o que gravou\n"
            "  --wait S                 espera o RESET do kit por até S segundos (padrão 60)\n"
            "  --timeout S              run espera o fim do programa por até S segundos\n"

@@ -36,6 +36,7 @@ struct Operation {
 struct Options {
     bool help = false;
     std::string port = "COM1";           // "COM1".."COM4" or the virtual kit's name
+    bool portGiven = false;              // --port or --virtual-kit was given
     link::PortMap portMap;               // the device behind each COM name
     bool verify = true;                  // read each write back
     std::chrono::seconds resetWait{60};  // how long to wait for the kit's RESET

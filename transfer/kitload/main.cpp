@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QSettings>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "app/port_factory.h"
+#include "app/serial_choice.h"
 #include "kit/virtual_kit.h"
 #include "link/com_port.h"
 #include "transfer/kitload/kitload.h"
@@ -26,10 +28,17 @@ int main(int argc, char** argv) {
         std::cerr << "kitload: " << parsed.error << "\nUse --help para ver as opções.\n";
         return kitload::kBadUsage;
     }
-    const kitload::Options& options = parsed.options;
+    kitload::Options options = parsed.options;
 
     // The real serial port needs an application object, not its event loop.
     QCoreApplication application(argc, argv);
+    // The port and devices chosen last in the program, unless the command
+    // line names others.
+    const app::SerialChoice serial = app::choiceForRun(
+        app::loadSerialChoice(*app::userSettings()),
+        options.portGiven ? std::optional(options.port) : std::nullopt, options.portMap);
+    options.port = serial.port;
+    options.portMap = serial.map;
     // The virtual kit lives in this process and runs as fast as it can.
     kit::VirtualKit virtualKit(kit::KitClock::Fast);
     const bool virtualPort = options.port == link::kVirtualKitPort;
