@@ -34,7 +34,7 @@ private:
 }  // namespace
 
 TAlterar_Bit::TAlterar_Bit(ToolViews views, const views::HexEntry& entry, QWidget* parent)
-    : ToolWindow(QStringLiteral("Alterar Bit"), kSize, TitleButtons::SystemMenuOnly, parent),
+    : ToolWindow(QStringLiteral("Alterar Bit"), kSize, TitleButtons::SystemMenuOnly, views, parent),
       v_(views),
       entry_(entry) {
     setObjectName(QStringLiteral("Alterar_Bit"));
@@ -69,7 +69,7 @@ void TAlterar_Bit::showEvent(QShowEvent* e) {
     if (e->spontaneous()) return;
     // Every showing reads the bit (the first one bit 00h).
     const QString text = E_NBit->text();
-    if (!v_.deps.state.Kit_Busy && text.size() == 2 && views::HexEntry::isHex(text))
+    if (!v_.deps.state.Kit_Busy && linkOpen() && text.size() == 2 && views::HexEntry::isHex(text))
         exchange(std::nullopt);
 }
 
@@ -77,12 +77,13 @@ void TAlterar_Bit::E_NBitChange() {
     // The caret rests on a digit, never after the second one.
     if (E_NBit->cursorPosition() > 1) E_NBit->setCursorPosition(1);
     const QString text = E_NBit->text();
-    if (v_.deps.state.Kit_Busy || text.size() != 2 || text == entry_.entryText()) return;
+    if (v_.deps.state.Kit_Busy || !linkOpen() || text.size() != 2 || text == entry_.entryText())
+        return;
     exchange(std::nullopt);
 }
 
 void TAlterar_Bit::L_ValBitClick() {
-    if (v_.deps.state.Kit_Busy) return;
+    if (v_.deps.state.Kit_Busy || !linkOpen()) return;
     // While the address is being typed there is no bit to write to.
     const QString text = E_NBit->text();
     if (text.size() != 2 || !views::HexEntry::isHex(text)) return;

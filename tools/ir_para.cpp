@@ -42,7 +42,7 @@ const MemoryShape& shapeOf(GoToMemory m) {
 }  // namespace
 
 TIrPara::TIrPara(ToolViews views, const views::HexEntry& entry, QWidget* parent)
-    : ToolWindow(QStringLiteral("Ir Para"), kSize, TitleButtons::WithMinimize, parent),
+    : ToolWindow(QStringLiteral("Ir Para"), kSize, TitleButtons::WithMinimize, views, parent),
       v_(views),
       entry_(entry) {
     setObjectName(QStringLiteral("IrPara"));
@@ -83,6 +83,8 @@ void TIrPara::changeMemory(GoToMemory memory) {
     Label2->setText(QString::fromUtf8(s.name));
     Ender_Para->setMaxLength(s.digits);
     Ender_Para->setText(s.digits == 2 ? QStringLiteral("00") : QStringLiteral("0000"));
+    // A new maximum length puts the caret at the end.
+    Ender_Para->setCursorPosition(0);
     Ender_Para->setGeometry(kFieldLeft, kFieldTop, s.width, kFieldHeight);
     memory_ = memory;
 }

@@ -42,7 +42,8 @@ void complete(controls::VclEdit& field, views::HexEntry entry) {
 }  // namespace
 
 TPreencher_Mem::TPreencher_Mem(ToolViews views, QWidget* parent)
-    : ToolWindow(QStringLiteral("Preencher Memória"), kSize, TitleButtons::SystemMenuOnly, parent),
+    : ToolWindow(QStringLiteral("Preencher Memória"), kSize, TitleButtons::SystemMenuOnly, views,
+                 parent),
       v_(views) {
     setObjectName(QStringLiteral("Preencher_Mem"));
     Panel1 = makeHeader(QStringLiteral("Preencher Memória"), 33);
@@ -90,6 +91,7 @@ void TPreencher_Mem::shapeAddressFields(int memory) {
         if (s.digits > f->maxLength()) f->setMaxLength(s.digits);
         f->setText(text);
         f->setMaxLength(s.digits);
+        f->setCursorPosition(0);  // a new maximum length puts it at the end
     }
     Ender_INI->setGeometry(s.firstLeft, kAddressTop, s.width, kFieldHeight);
     Ender_FIM->setGeometry(s.lastLeft, kAddressTop, s.width, kFieldHeight);
@@ -103,7 +105,7 @@ void TPreencher_Mem::RadioGroup1Click() {
 
 void TPreencher_Mem::Button1Click() {
     link::SharedState& state = v_.deps.state;
-    if (state.Kit_Busy) return;
+    if (state.Kit_Busy || !linkOpen()) return;
     state.Kit_Busy = true;
 
     // What the fields show is what is filled: a half-typed value counts

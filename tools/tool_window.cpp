@@ -18,8 +18,9 @@ namespace ktx::tools {
 namespace vcl = controls::vcl;
 using controls::vclFont;
 
-ToolWindow::ToolWindow(const QString& caption, QSize size, TitleButtons buttons, QWidget* parent)
-    : QDialog(parent) {
+ToolWindow::ToolWindow(const QString& caption, QSize size, TitleButtons buttons, ToolViews views,
+                       QWidget* parent)
+    : QDialog(parent), kit_(views.deps.kit) {
     setWindowTitle(caption);
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
@@ -44,6 +45,10 @@ ToolWindow::~ToolWindow() {
     }
 }
 
+bool ToolWindow::linkOpen() const {
+    return kit_.link().port().isOpen();
+}
+
 void ToolWindow::showWindow() {
     if (!placed_) {
         placed_ = true;
@@ -54,9 +59,14 @@ void ToolWindow::showWindow() {
             move(area.center() - QPoint(width() / 2, height() / 2));
         }
     }
+    const bool opening = !isVisible();
     show();
     raise();
     activateWindow();
+    if (opening && !fields_.empty()) {
+        fields_.front()->setFocus(Qt::ActiveWindowFocusReason);
+        fields_.front()->setCursorPosition(0);
+    }
 }
 
 controls::VclPanel* ToolWindow::makeHeader(const QString& caption, int height) {

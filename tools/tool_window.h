@@ -45,10 +45,12 @@ public:
     // Extra buttons of the title bar.
     enum class TitleButtons { SystemMenuOnly, WithMinimize };
 
-    ToolWindow(const QString& caption, QSize size, TitleButtons buttons, QWidget* parent);
+    ToolWindow(const QString& caption, QSize size, TitleButtons buttons, ToolViews views,
+               QWidget* parent);
     ~ToolWindow() override;
 
-    // Shows the window (centred on the screen the first time) or, when it is
+    // Shows the window (centred on the screen the first time), its first
+    // entry field taking the focus with the caret at its start; when it is
     // already shown, brings it to the front.
     void showWindow();
 
@@ -68,12 +70,17 @@ protected:
                                  int width, const QString& text, int fontHeight, bool limitCaret,
                                  std::function<void()> change = {});
 
+    // True while the port to the kit is open: a field changed after the
+    // link went down (its window closing) must not start an exchange.
+    bool linkOpen() const;
+
     // The cancel button's action (Escape, the close box).
     virtual void cancel() = 0;
     void reject() override { cancel(); }
 
 private:
-    std::vector<controls::VclEdit*> fields_;
+    link::KitCommands& kit_;
+    std::vector<controls::VclEdit*> fields_;  // the entry fields, first made first
     bool placed_ = false;
 };
 

@@ -405,5 +405,25 @@ TEST_F(ToolsPeer, NothingStartsWhileTheKitIsBusy) {
     EXPECT_TRUE(platform.messages().isEmpty());
 }
 
+// With the port closed (the link gone down under an open window) a
+// changed bit address, a click on the value and "&OK" send nothing.
+TEST_F(ToolsPeer, NothingGoesToAClosedPort) {
+    script([](ScriptedPeer& p) { bitCommand(p, 0x00, 0x00, std::nullopt); });
+    menu(1, 1);
+    menu(1, 0);
+    expectPlayed();
+    const size_t sentBefore = peer.hostBytes().size();
+
+    window->ComPort1.close();
+    setField(bit()->E_NBit, "33");
+    clickWidget(*bit()->L_ValBit);
+    clickWidget(*fill()->Button1);
+
+    EXPECT_EQ(peer.hostBytes().size(), sentBefore);
+    EXPECT_EQ(bit()->L_ValBit->text(), QStringLiteral("0"));
+    EXPECT_TRUE(platform.messages().isEmpty());
+    EXPECT_FALSE(state().Kit_Busy);
+}
+
 }  // namespace
 }  // namespace ktx::tools::testing

@@ -113,6 +113,20 @@ TEST_F(ToolWindows, EscapeClosesEachWindow) {
     EXPECT_TRUE(platform.messages().isEmpty());
 }
 
+// An opened window takes typing in its first field at once, from its start.
+TEST_F(ToolWindows, AnOpenedWindowTakesTypingInItsField) {
+    menu(1, 0);
+    QApplication::setActiveWindow(fill());
+    EXPECT_EQ(QApplication::focusWidget(), fill()->Ender_INI);
+    goToItem(1);
+    QApplication::setActiveWindow(goTo());
+    EXPECT_EQ(QApplication::focusWidget(), goTo()->Ender_Para);
+    EXPECT_EQ(goTo()->Ender_Para->cursorPosition(), 0);
+    ktx::testing::typeKeys(QStringLiteral("5"));
+    EXPECT_EQ(goTo()->Ender_Para->text(), QStringLiteral("5000"));
+    EXPECT_TRUE(peer.hostBytes().empty());
+}
+
 // ---- Fill ----
 
 TEST_F(ToolWindows, SwitchingMemoryRewritesTheAddressFields) {
