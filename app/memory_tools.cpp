@@ -37,13 +37,16 @@ void MemoryTools::createWindows() {
                                  window_.programView(),
                                  window_.registerPanel(),
                                  window_.ramViews()};
-    // The go-to and change-bit fields remember their text apart from the
-    // main window's fields; the rest of the entry state is the main window's.
-    const views::HexEntry addressEntry(
-        views::HexEntry::Memory{addressEntryText_, state.User_Typed, state.Saved_Caret});
-    fill_ = new tools::TPreencher_Mem(views, &window_);
-    changeBit_ = new tools::TAlterar_Bit(views, addressEntry, &window_);
-    goTo_ = new tools::TIrPara(views, addressEntry, &window_);
+    // The fill fields remember their text where the main window's fields
+    // do; the go-to and change-bit fields in a slot of their own. Only the
+    // change-bit field shares the main window's typing flag.
+    using Memory = views::HexEntry::Memory;
+    const views::HexEntry fillEntry(Memory{state.Entry_Text, toolTyped_, toolCaret_});
+    const views::HexEntry goToEntry(Memory{addressEntryText_, toolTyped_, toolCaret_});
+    const views::HexEntry bitEntry(Memory{addressEntryText_, state.User_Typed, state.Saved_Caret});
+    fill_ = new tools::TPreencher_Mem(views, fillEntry, &window_);
+    changeBit_ = new tools::TAlterar_Bit(views, bitEntry, &window_);
+    goTo_ = new tools::TIrPara(views, goToEntry, &window_);
 }
 
 void MemoryTools::closeWindows() {

@@ -51,6 +51,10 @@ protected:
 private:
     // The remembered text that the go-to and change-bit fields share.
     std::string addressEntryText_;
+    // The typing flag and kept caret of the fill and go-to fields: what
+    // they type is no change the main window's handlers act upon.
+    bool toolTyped_ = false;
+    int toolCaret_ = 0;
     QPointer<tools::TPreencher_Mem> fill_;
     QPointer<tools::TAlterar_Bit> changeBit_;
     QPointer<tools::TIrPara> goTo_;

@@ -34,17 +34,13 @@ constexpr int kFieldHeight = 24;
 constexpr int kAddressTop = 92;
 constexpr int kValueTop = 124;
 
-// A field's text completed to its width, as leaving it would.
-void complete(controls::VclEdit& field, views::HexEntry entry) {
-    entry.CompleteOnExit(field, field.maxLength());
-}
-
 }  // namespace
 
-TPreencher_Mem::TPreencher_Mem(ToolViews views, QWidget* parent)
+TPreencher_Mem::TPreencher_Mem(ToolViews views, const views::HexEntry& entry, QWidget* parent)
     : ToolWindow(QStringLiteral("Preencher Memória"), kSize, TitleButtons::SystemMenuOnly, views,
                  parent),
-      v_(views) {
+      v_(views),
+      entry_(entry) {
     setObjectName(QStringLiteral("Preencher_Mem"));
     Panel1 = makeHeader(QStringLiteral("Preencher Memória"), 33);
 
@@ -56,17 +52,15 @@ TPreencher_Mem::TPreencher_Mem(ToolViews views, QWidget* parent)
     RadioGroup1->setItemIndex(kInterna);
     connect(RadioGroup1, &controls::VclRadioGroup::clicked, this, [this] { RadioGroup1Click(); });
 
-    // The fields share the main window's remembered text.
-    const views::HexEntry entry(v_.deps.state);
     using Overwrite = views::HexEntry::Overwrite;
     Label2 = makeLabel(QStringLiteral("Apartir do endereço"), 8, kAddressTop + 6);
-    Ender_INI = makeField(entry, Overwrite::FourDigit, 2, QStringLiteral("00"), -16, true);
+    Ender_INI = makeField(entry_, Overwrite::FourDigit, 2, QStringLiteral("00"), -16, true);
     Ender_INI->setObjectName(QStringLiteral("Ender_INI"));
     Label3 = makeLabel(QStringLiteral("até"), 186, kAddressTop + 6);
-    Ender_FIM = makeField(entry, Overwrite::FourDigit, 2, QStringLiteral("00"), -16, true);
+    Ender_FIM = makeField(entry_, Overwrite::FourDigit, 2, QStringLiteral("00"), -16, true);
     Ender_FIM->setObjectName(QStringLiteral("Ender_FIM"));
     Label4 = makeLabel(QStringLiteral("com o valor"), 8, kValueTop + 6);
-    Val_FILL = makeField(entry, Overwrite::FourDigit, 2, QStringLiteral("00"), -16, true);
+    Val_FILL = makeField(entry_, Overwrite::FourDigit, 2, QStringLiteral("00"), -16, true);
     Val_FILL->setObjectName(QStringLiteral("Val_FILL"));
     Val_FILL->setGeometry(kShapes[kInterna].firstLeft, kValueTop, kShapes[kInterna].width,
                           kFieldHeight);
@@ -110,8 +104,8 @@ void TPreencher_Mem::Button1Click() {
 
     // What the fields show is what is filled: a half-typed value counts
     // as leaving the field would complete it.
-    const views::HexEntry entry(state);
-    for (controls::VclEdit* f : {Ender_INI, Ender_FIM, Val_FILL}) complete(*f, entry);
+    for (controls::VclEdit* f : {Ender_INI, Ender_FIM, Val_FILL})
+        entry_.CompleteOnExit(*f, f->maxLength());
     const bool external = memory_ == kExterna;
     const unsigned first = views::hexOrZero(Ender_INI->text()) & 0xFFFFu;
     const unsigned last = views::hexOrZero(Ender_FIM->text()) & 0xFFFFu;

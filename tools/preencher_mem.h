@@ -37,9 +37,10 @@ public:
     // Size of the window's client area.
     static constexpr QSize kSize{276, 196};
 
-    // The window over the main window's views, hidden. Its fields share
-    // the main window's remembered text.
-    TPreencher_Mem(ToolViews views, QWidget* parent);
+    // The window over the main window's views, hidden. `entry` is the
+    // discipline of its fields, with the remembered text they share with
+    // the main window's fields.
+    TPreencher_Mem(ToolViews views, const views::HexEntry& entry, QWidget* parent);
 
     // ---- Controls ----
     controls::VclPanel* Panel1;            // "Preencher Memória"
@@ -69,6 +70,7 @@ private:
     void shapeAddressFields(int memory);
 
     ToolViews v_;
+    views::HexEntry entry_;
     int memory_ = kInterna;  // the memory the fields are shaped for
 };
 

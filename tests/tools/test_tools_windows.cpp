@@ -212,7 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
     ktx::testing::NameBy<FieldCase>{[](const FieldCase& c) { return std::string(c.name); }});
 
 // The fill window's fields remember their text where the main window's
-// fields do; the go-to and change-bit fields keep theirs apart.
+// fields do; the go-to and change-bit fields keep theirs apart. What is
+// typed there is never taken for typing in the main window.
 TEST_F(ToolWindows, RememberedTexts) {
     menu(1, 0);
     typeInto(fill()->Ender_INI, 0, "");
@@ -222,9 +223,13 @@ TEST_F(ToolWindows, RememberedTexts) {
     typeInto(fill()->Ender_INI, 0, "");
     EXPECT_EQ(state().Entry_Text, "3A");
 
+    typeInto(fill()->Ender_INI, 0, "4");
+    EXPECT_FALSE(state().User_Typed);
+
     goToItem(0);
     typeInto(goTo()->Ender_Para, 0, "12");
     EXPECT_EQ(state().Entry_Text, "3A");
+    EXPECT_FALSE(state().User_Typed);
     // Emptied and left, the go-to field gets back its own remembered text.
     typeInto(goTo()->Ender_Para, 4, "\b\b\b\b");
     typeInto(fill()->Ender_INI, 0, "");
