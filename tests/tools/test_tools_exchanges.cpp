@@ -405,6 +405,21 @@ TEST_F(ToolsPeer, NothingStartsWhileTheKitIsBusy) {
     EXPECT_TRUE(platform.messages().isEmpty());
 }
 
+// While the bit address is being typed there is no bit to write: a click
+// on the value does nothing.
+TEST_F(ToolsPeer, NoWriteWhileTheBitAddressIsIncomplete) {
+    script([](ScriptedPeer& p) { bitCommand(p, 0x00, 0x00, std::nullopt); });
+    menu(1, 1);
+    expectPlayed();
+    const size_t sentBefore = peer.hostBytes().size();
+    typeInto(bit()->E_NBit, 2, "\b");
+    ASSERT_EQ(bit()->E_NBit->text(), QStringLiteral("0"));
+    clickWidget(*bit()->L_ValBit);
+    EXPECT_EQ(peer.hostBytes().size(), sentBefore);
+    EXPECT_EQ(bit()->L_ValBit->text(), QStringLiteral("0"));
+    EXPECT_FALSE(state().Kit_Busy);
+}
+
 // With the port closed (the link gone down under an open window) a
 // changed bit address, a click on the value and "&OK" send nothing.
 TEST_F(ToolsPeer, NothingGoesToAClosedPort) {
