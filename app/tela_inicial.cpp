@@ -163,8 +163,8 @@ void TTela_Inicial::createPanels() {
             [this](views::GoToMemory memory) { IrParaClick(memory); });
 }
 
-void TTela_Inicial::IrParaClick(views::GoToMemory) {
-    // The go-to dialog, with the memory chosen, is not there yet.
+void TTela_Inicial::IrParaClick(views::GoToMemory memory) {
+    tools_->showGoTo(memory);
 }
 
 void TTela_Inicial::FormCreate() {

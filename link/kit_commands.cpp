@@ -156,15 +156,21 @@ Outcome KitCommands::changeBit(uint8_t bitAddress, std::optional<bool> write, ui
     if (!command(Cmd_Change_Bit) || !link_.takeAck() || !send(bitAddress) || !receive(v))
         return lost();
     if (present) *present = v;
-    const bool noBit = v > 1;
-    if (noBit || !write) {
+    if (v > 1) {
+        // No byte the program could send now is known to bring the kit back
+        // into step: the link goes down, as after a wrong acknowledgement.
+        link_.ReestablishCom();
+        return lost();
+    }
+    sink.bitRead(bitAddress, v);
+    if (!write) {
         if (!command(Sub_Close)) return lost();
     } else if (!command(Sub_Bit_Write) || !send(*write ? 1 : 0)) {
         return lost();
     }
     RegImage image;
     if (!intWindow(intRow, sink) || !regImage(image, sink)) return lost();
-    return noBit ? Outcome::BadReply : Outcome::Ok;
+    return Outcome::Ok;
 }
 
 Outcome KitCommands::fill(bool external, uint16_t first, uint16_t last, uint8_t value, uint16_t row,

@@ -105,6 +105,9 @@ public:
     // A RAM cell write got the kit's reply: the cell at `address` now holds
     // `stored` (before the program window an external write may fetch).
     virtual void cellWritten(uint16_t /*address*/, uint8_t /*stored*/) {}
+    // A bit command got the bit's present value, 0 or 1 (before anything is
+    // written and before the windows that follow).
+    virtual void bitRead(uint8_t /*bitAddress*/, uint8_t /*present*/) {}
 };
 
 // How an exchange ended.
@@ -112,7 +115,7 @@ enum class Outcome {
     Ok,        // the whole sequence passed
     LinkLost,  // a wait failed: the link has been torn down
     BadReply,  // the kit answered outside the sequence (wrong echo, a close
-               // not answered by 'n', a bit value above 1); the link is up
+               // not answered by 'n'); the link is up
 };
 
 // A RAM cell write inside a read command.
@@ -161,10 +164,11 @@ public:
     // window at `newPc` follows.
     Outcome writeRegEsp(uint8_t code, uint8_t value, BlockSink& sink, uint8_t* stored,
                         uint16_t newPc = 0);
-    // 04h: reads a bit (write empty) or writes it; *present gets the bit's
-    // value before the write. A present value above 1 is no bit: the
-    // exchange is then ended as a read so that the kit stays in step, and
-    // BadReply is returned.
+    // 04h: reads a bit (write empty) or writes it; *present gets the kit's
+    // reply to the bit address, the bit's value before the write. A reply
+    // above 1 is no bit value: the kit is out of step, so nothing more is
+    // sent (neither 'F' nor 'B'), the link is torn down and LinkLost is
+    // returned with that reply in *present.
     Outcome changeBit(uint8_t bitAddress, std::optional<bool> write, uint8_t intRow,
                       BlockSink& sink, uint8_t* present);
     // 05h / 06h: fills first..last with value, then the window at `row`.

@@ -204,17 +204,29 @@ INSTANTIATE_TEST_SUITE_P(
                  uint8_t b = 9;
                  return k.changeBit(0xD7, true, 2, s, &b);
              }},
-        Case{"ChangeBitNoBitEndsAsARead",
-             [](ScriptedPeer& p) {
-                 p.expect(0x04).reply(y).expect(0x20).reply(0x07).expect('F');
-                 intWindow(p, 0);
-                 image(p);
-             },
+        // A reply above 1 is no bit value: nothing more goes to the kit
+        // (neither 'F' nor 'B') and the link is torn down.
+        Case{"ChangeBitReadReplyOf2TearsTheLinkDown",
+             [](ScriptedPeer& p) { p.expect(0x04).reply(y).expect(0x20).reply(0x02); },
              [](KitCommands& k, RecordingSink& s) {
                  uint8_t b = 0;
-                 return k.changeBit(0x20, true, 0, s, &b);
+                 Outcome o = k.changeBit(0x20, std::nullopt, 0, s, &b);
+                 EXPECT_EQ(b, 2);
+                 EXPECT_FALSE(k.link().port().isOpen());
+                 EXPECT_TRUE(s.intRows.empty() && s.images.empty());
+                 return o;
              },
-             Outcome::BadReply},
+             Outcome::LinkLost},
+        Case{"ChangeBitWriteReplyFFTearsTheLinkDown",
+             [](ScriptedPeer& p) { p.expect(0x04).reply(y).expect(0xD7).reply(0xFF); },
+             [](KitCommands& k, RecordingSink& s) {
+                 uint8_t b = 0;
+                 Outcome o = k.changeBit(0xD7, true, 0, s, &b);
+                 EXPECT_EQ(b, 0xFF);
+                 EXPECT_FALSE(k.link().port().isOpen());
+                 return o;
+             },
+             Outcome::LinkLost},
         Case{"FillInternal",
              [](ScriptedPeer& p) {
                  p.expect(0x05).reply(y);
