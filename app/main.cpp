@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "app/editor_commands.h"
 #include "app/options.h"
 #include "app/port_factory.h"
 #include "app/qt_platform.h"
 #include "app/splash.h"
 #include "app/tela_inicial.h"
+#include "editor/asm_bridge.h"
 #include "kit/virtual_kit.h"
 #include "kit/window/virtual_kit_window.h"
 
@@ -96,6 +98,10 @@ int main(int argc, char** argv) {
     TTela_Inicial tela(
         {platform, makePortFactory(options.portMap, virtualKitPort), options.port});
     platform.setParentWindow(&tela);
+    const AssemblerFiles assembler = findAssembler(
+        options, QCoreApplication::applicationDirPath().toStdString(), KTX_DATA_DIR);
+    tela.editor().setAssembler({QString::fromStdString(assembler.asm51),
+                                QString::fromStdString(assembler.mod51)});
     QObject::connect(&tela, &TTela_Inicial::closed, &app, &QCoreApplication::quit);
     tela.show();
     if (options.port == ktx::link::kVirtualKitPort && options.screenshot.empty()) showKitPanel();
