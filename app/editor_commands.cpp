@@ -121,6 +121,9 @@ void EditorCommands::destroyEditor() {
     if (window_.isKeyboardMode()) window_.menus().enableLoadAndSave();
     window_.setStatusPanelCount(1);
     window_.setStatusText(0, QString());
+    // Panel 0 gives back the room it took, for the status of what follows
+    // (a load's progress at the bar's right).
+    window_.setStatusPanelWidth(0, panelWidthBefore_);
     window_.activateWindow();
     window_.setFocus();
     // The tick acts on a pending load request.
@@ -221,6 +224,7 @@ void EditorCommands::setStatusText(int panel, const QString& text) {
 
 void EditorCommands::editorShown() {
     Load_Request = false;
+    panelWidthBefore_ = window_.statusPanelWidth(0);
     window_.setStatusPanelCount(1);
     window_.addStatusPanel(kCaretPanelWidth);
     window_.addStatusPanel(kCaretPanelWidth);

@@ -103,7 +103,8 @@ private:
 
     std::unique_ptr<editor::AssemblerBridge> bridge_;
     QPointer<editor::TEdP> edp_;
-    QString captionBefore_;  // the main window's caption when the editor came
+    QString captionBefore_;     // the main window's caption when the editor came
+    int panelWidthBefore_ = 0;  // the width of status panel 0 when the editor came
     std::vector<Route> routes_;
 };
 

@@ -215,6 +215,11 @@ void TTela_Inicial::setStatusPanelWidth(int index, int width) {
         statusPanels_[size_t(index)]->setFixedWidth(std::max(0, width));
 }
 
+int TTela_Inicial::statusPanelWidth(int index) const {
+    if (index < 0 || index >= int(statusPanels_.size())) return 0;
+    return statusPanels_[size_t(index)]->width();
+}
+
 void TTela_Inicial::setStatusText(int index, const QString& text) {
     if (index >= 0 && index < int(statusPanels_.size()))
         statusPanels_[size_t(index)]->setText(text);

@@ -144,6 +144,8 @@ public:
     void setStatusPanelCount(int count);
     // Sets the width of status-bar panel `index`.
     void setStatusPanelWidth(int index, int width);
+    // Width of status-bar panel `index` (0 when there is none).
+    int statusPanelWidth(int index) const;
     // Writes the text of status-bar panel `index`.
     void setStatusText(int index, const QString& text);
     // Text of status-bar panel `index`.

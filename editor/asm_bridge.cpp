@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScreen>
+#include <QWidget>
 
 #include "app/platform.h"
 #include "editor/asm_files.h"
@@ -37,6 +39,24 @@ QString missingFile(const QString& path) {
 }
 
 }  // namespace
+
+void AssemblerBridge::placeResultWindow(QWidget& window) const {
+    if (!owner_) return;
+    // Under the main window when the screen has room there, so that it
+    // hides neither the source nor the kit's panel; otherwise where it was
+    // designed to be on a screen the main window filled.
+    const QPoint designed = window.pos();
+    const QRect frame = owner_->frameGeometry();
+    const QPoint below(frame.left() + designed.x(), frame.bottom() + 1);
+    constexpr int kTitleBar = 32;  // room for the window's own frame
+    const QScreen* screen = owner_->screen();
+    if (screen &&
+        screen->availableGeometry().contains(QRect(below, window.size() + QSize(0, kTitleBar)))) {
+        window.move(below);
+    } else {
+        window.move(owner_->pos() + designed);
+    }
+}
 
 AssemblerBridge::AssemblerBridge(app::Platform& platform, QWidget* owner)
     : platform_(platform), owner_(owner) {}
@@ -95,6 +115,7 @@ bool AssemblerBridge::Assemblar(const QString& sourceFile, bool unsavedChanges, 
 
     // 9. The result window waits and reads.
     auto* window = new TTela_Erros(platform_, owner_);
+    placeResultWindow(*window);
     telaErros_ = window;
     connect(window, &TTela_Erros::errorLineChosen, this, &AssemblerBridge::errorLineChosen);
     window->show();

@@ -69,6 +69,9 @@ signals:
     void errorLineChosen(int line);
 
 private:
+    // Puts a new result window beside the main window.
+    void placeResultWindow(QWidget& window) const;
+
     app::Platform& platform_;
     QWidget* owner_;
     AssemblerPaths paths_;

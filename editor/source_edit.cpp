@@ -35,11 +35,15 @@ SourceEdit::SourceEdit(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { updateMarginWidth(); });
-    connect(this, &QPlainTextEdit::cursorPositionChanged, margin_, [this] { margin_->update(); });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        margin_->update();
+        markCaretLine();
+    });
     connect(this, &QPlainTextEdit::updateRequest, this,
             [this](const QRect& r, int dy) { updateMargin(r, dy); });
     updateMarginWidth();
     fitTabStops();
+    markCaretLine();
 }
 
 int SourceEdit::marginWidth() const {
@@ -70,6 +74,15 @@ void SourceEdit::goToLine(int line) {
     QTextCursor cursor(document()->findBlockByNumber(index));
     setTextCursor(cursor);
     centerCursor();
+}
+
+void SourceEdit::markCaretLine() {
+    QTextEdit::ExtraSelection line;
+    line.format.setBackground(QColor(0xFF, 0xF8, 0xD8));
+    line.format.setProperty(QTextFormat::FullWidthSelection, true);
+    line.cursor = textCursor();
+    line.cursor.clearSelection();
+    setExtraSelections({line});
 }
 
 void SourceEdit::updateMarginWidth() {

@@ -40,6 +40,8 @@ private:
     void updateMarginWidth();
     void updateMargin(const QRect& rect, int dy);
     void fitTabStops();
+    // A light background on the caret's line.
+    void markCaretLine();
 
     QWidget* margin_;
     AsmHighlighter* highlighter_;

@@ -25,8 +25,8 @@ constexpr QStringView kAguardando = u"Aguardando resultados";
 constexpr QStringView kAssemblado = u"Programa Assemblado!";
 constexpr QStringView kComErro = u"Programa com ERRO!";
 constexpr QStringView kNaoSalvas =
-    u"Atenção: o editor tem alterações que não foram salvas; foi assemblado o arquivo como "
-    u"estava salvo.";
+    u"Atenção: o texto do editor tem alterações que não foram salvas.\n"
+    u"Foi assemblado o arquivo como estava salvo: salve e assemble de novo.";
 constexpr QStringView kNaoTerminou =
     u"O montador %1 ainda não terminou; nenhum resultado foi lido.";
 constexpr QStringView kSemListagem =
@@ -76,8 +76,12 @@ ErrorList::ErrorList(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 void ErrorList::mouseDoubleClickEvent(QMouseEvent* e) {
-    QPlainTextEdit::mouseDoubleClickEvent(e);
-    emit lineChosen(cursorForPosition(e->position().toPoint()).block().text());
+    // The whole line is chosen, not the word under the mouse.
+    QTextCursor line = cursorForPosition(e->position().toPoint());
+    line.movePosition(QTextCursor::StartOfBlock);
+    line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    setTextCursor(line);
+    emit lineChosen(line.block().text());
 }
 
 void ErrorList::keyPressEvent(QKeyEvent* e) {

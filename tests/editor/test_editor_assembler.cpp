@@ -173,6 +173,9 @@ TEST_F(Assembling, AnAssemblerThatCannotStartSaysSo) {
 // ---- The wait and the reading ----
 
 TEST_F(Assembling, TheWaitCyclesTheLabelThenShowsTheExtractAndVerdict) {
+    window->move(300, 200);
+    window->show();
+    QCoreApplication::processEvents();
     openSource(QStringLiteral("a.asm"));
     QStringList captions;
     QStringList shown;
@@ -187,6 +190,11 @@ TEST_F(Assembling, TheWaitCyclesTheLabelThenShowsTheExtractAndVerdict) {
     ASSERT_NE(result(), nullptr);
     EXPECT_EQ(result()->windowTitle(), QStringLiteral("Assemblando"));
     EXPECT_TRUE(result()->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(result()->geometry().size(), QSize(493, 236));
+    const QRect main = window->frameGeometry();
+    EXPECT_TRUE(result()->pos() == QPoint(main.left() + 161, main.bottom() + 1) ||
+                result()->pos() == window->pos() + QPoint(161, 98))
+        << "under the main window, or over it where the screen has no room";
     EXPECT_EQ(shown.front(), QStringLiteral("Aguardando resultados"));
     EXPECT_EQ(captions,
               (QStringList{"Assemblando", "Assemblando.", "Assemblando..", "Assemblando...",
@@ -297,8 +305,11 @@ TEST_F(Assembling, UnsavedChangesAreNamedInTheResult) {
     type(QStringLiteral("\tNOP"));
     answerAssembler(kCleanListing);
     assemble();
-    EXPECT_TRUE(
-        resultText().endsWith(QStringLiteral("foi assemblado o arquivo como estava salvo.")));
+    EXPECT_TRUE(resultText().endsWith(
+        QStringLiteral("Programa Assemblado!\n\nAtenção: o texto do editor tem alterações que não "
+                       "foram salvas.\nFoi assemblado o arquivo como estava salvo: salve e "
+                       "assemble de novo.")))
+        << resultText().toStdString();
     EXPECT_EQ(readFile(file), "\tCLR\tA\r\n\tEND\r\n") << "assembling saves nothing";
     EXPECT_TRUE(edp().isModified());
 }

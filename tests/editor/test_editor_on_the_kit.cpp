@@ -12,6 +12,7 @@
 #include "app/qt_platform.h"
 #include "asm51/asm51.h"
 #include "controls/edit_byte_vn.h"
+#include "controls/vcl_label.h"
 #include "editor/tela_erros.h"
 #include "link/kit_commands.h"
 #include "tests/editor/editor_fixture.h"
@@ -177,6 +178,14 @@ TEST_F(OnTheKit, AFileFromAnotherSystemAssemblesAsItIs) {
     EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
     EXPECT_EQ(window->stateReader().Load_Start_Addr, 0x0100);
     EXPECT_EQ(QFileInfo(commands().Load_Hex_File).fileName(), QStringLiteral("LIGA.HEX"));
+
+    // The tick connects, and the program view fetched then starts there.
+    answerConnect();
+    window->Timer1Timer();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    EXPECT_EQ(window->programView().Lbl_AddrMP[0]->text(), QStringLiteral("0100"));
+    EXPECT_EQ(kit.memory()[0x0100], 0x74);  // MOV A,#1
+    EXPECT_EQ(kit.memory()[0x0101], 0x01);
 }
 
 }  // namespace

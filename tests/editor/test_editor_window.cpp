@@ -426,6 +426,7 @@ INSTANTIATE_TEST_SUITE_P(Questions, NothingIsLost, ::testing::ValuesIn(lossCases
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditorWindow, AnUnchangedTextClosesWithoutAQuestion) {
+    const int panelWidth = window->statusPanelWidth(0);
     openFile(QStringLiteral("a.asm"), "\tEND\r\n");
     closeBox();
     flush();
@@ -433,6 +434,7 @@ TEST_F(EditorWindow, AnUnchangedTextClosesWithoutAQuestion) {
     EXPECT_TRUE(platform.requests().empty());
     EXPECT_EQ(window->menus().layout(), app::Menus::Layout::Main);
     EXPECT_EQ(panelTexts(), QStringList{QString()});
+    EXPECT_EQ(window->statusPanelWidth(0), panelWidth) << "room at the right for a load's status";
     EXPECT_EQ(window->caption(), c::kTelaDesconectado.toString());
     EXPECT_FALSE(window->Timer1->isActive()) << "no load request, no tick";
 }
