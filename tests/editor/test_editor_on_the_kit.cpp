@@ -80,10 +80,11 @@ protected:
 };
 
 TEST_F(OnTheKit, TypeAssembleFixLoadAndRun) {
-    // Written and saved into a folder whose name has blanks and accents.
+    // Written and saved into a folder and a file whose names have blanks,
+    // quotes and accents.
     openNewEditor();
     type(kProgram);
-    const QString source = path(QStringLiteral("Meus Programas/pisca ação.asm"));
+    const QString source = path(QStringLiteral("Meus \"Programas\"/pisca ação 'v2'.asm"));
     QDir().mkpath(QFileInfo(source).absolutePath());
     answerSave(source, 1);
     choose(c::kSalvarEditor);
@@ -99,8 +100,8 @@ TEST_F(OnTheKit, TypeAssembleFixLoadAndRun) {
     EXPECT_TRUE(errors.endsWith(QStringLiteral("\n\nPrograma com ERRO!"))) << errors.toStdString();
     EXPECT_TRUE(errors.contains(QStringLiteral("TMDO")));
     EXPECT_FALSE(errors.contains(QStringLiteral("RAM, ROM")));
-    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("Meus Programas/pisca ação.lst"))));
-    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Meus Programas/pisca ação.HEX"))));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("Meus \"Programas\"/pisca ação 'v2'.lst"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Meus \"Programas\"/pisca ação 'v2'.HEX"))));
 
     // Nothing to load yet.
     choose(c::kCarregarEditor);
@@ -186,6 +187,40 @@ TEST_F(OnTheKit, AFileFromAnotherSystemAssemblesAsItIs) {
     EXPECT_EQ(window->programView().Lbl_AddrMP[0]->text(), QStringLiteral("0100"));
     EXPECT_EQ(kit.memory()[0x0100], 0x74);  // MOV A,#1
     EXPECT_EQ(kit.memory()[0x0101], 0x01);
+}
+
+// Real programs that are no assembler: one that cannot be started, one
+// that crashes, and one that ends without a listing.
+TEST_F(OnTheKit, AnAssemblerThatFailsSaysHow) {
+    const QString source = writeFile(QStringLiteral("a.asm"), "\tEND\r\n");
+    platform.answerOpenFile(source);
+    choose(c::kAbrir);
+    const QString mod51 = QStringLiteral(KTX_MOD51_PATH);
+
+    commands().setAssembler({mod51, mod51});  // a file, but no program
+    realAssembler();
+    choose(c::kAssemblar);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(
+        messages().front().startsWith(QStringLiteral("Não foi possível iniciar o montador")));
+
+    const QString crashing = writeFile(QStringLiteral("bin/asm51"), "#!/bin/sh\nkill -SEGV $$\n");
+    QFile::setPermissions(crashing, QFile::permissions(crashing) | QFileDevice::ExeOwner);
+    commands().setAssembler({crashing, mod51});
+    realAssembler();
+    choose(c::kAssemblar);
+    EXPECT_TRUE(resultText().contains(QStringLiteral("parou de forma anormal")))
+        << resultText().toStdString();
+
+    const QString silent =
+        writeFile(QStringLiteral("bin/quiet"), "#!/bin/sh\necho 'sem listagem' >&2\nexit 3\n");
+    QFile::setPermissions(silent, QFile::permissions(silent) | QFileDevice::ExeOwner);
+    commands().setAssembler({silent, mod51});
+    realAssembler();
+    choose(c::kAssemblar);
+    EXPECT_TRUE(resultText().contains(QStringLiteral("terminou (código 3)")))
+        << resultText().toStdString();
+    EXPECT_TRUE(resultText().contains(QStringLiteral("sem listagem")));
 }
 
 }  // namespace
