@@ -290,7 +290,9 @@ TEST_F(Assembling, ThreeAssembliesKeepTheFirstOutputsAsBackups) {
         answerAssembler(listings[i], hexes[i]);
         assemble();
         if (i == 0) first = result();
-        if (i == 1) EXPECT_TRUE(first.isNull()) << "at most one result window";
+        if (i == 1) {
+            EXPECT_TRUE(first.isNull()) << "at most one result window";
+        }
     }
     EXPECT_EQ(readFile(path(QStringLiteral("a_LST.BAK"))), listings[0]);
     EXPECT_EQ(readFile(path(QStringLiteral("a_HEX.BAK"))), hexes[0]);

@@ -396,7 +396,9 @@ TEST_P(NothingIsLost, WhenTheEditorOrTheProgramCloses) {
         EXPECT_TRUE(platform.messages()[1].startsWith(
             QStringLiteral("Não foi possível gravar o arquivo \"%1\"").arg(file)));
     }
-    if (l.answer == Answer::SimDialogCancelled) EXPECT_EQ(platform.count(Kind::SaveFile), 1);
+    if (l.answer == Answer::SimDialogCancelled) {
+        EXPECT_EQ(platform.count(Kind::SaveFile), 1);
+    }
 }
 
 std::vector<LossCase> lossCases() {
