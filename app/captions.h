@@ -39,7 +39,8 @@ inline constexpr QStringView kMultiParada = u"E&xecução Multi Parada";
 inline constexpr QStringView kContadorCiclos = u"&Contador de Ciclos";
 inline constexpr QStringView kSeparator = u"-";
 
-// ---- Menu items (the editor menu) ----
+// ---- Menu items (the editor menu; "&Novo" and "&Abrir..." also open the
+// editor from the disconnected menu) ----
 inline constexpr QStringView kNovo = u"&Novo";
 inline constexpr QStringView kSalvarEditor = u"&Salvar";
 inline constexpr QStringView kSalvarComo = u"Salvar &Como...";

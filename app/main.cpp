@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/editor_commands.h"
 #include "app/help_file.h"
 #include "app/options.h"
 #include "app/port_factory.h"
@@ -23,6 +24,7 @@
 #include "app/splash.h"
 #include "app/tela_inicial.h"
 #include "app/window_placement.h"
+#include "editor/asm_bridge.h"
 #include "kit/virtual_kit.h"
 #include "kit/window/virtual_kit_window.h"
 
@@ -192,6 +194,10 @@ int main(int argc, char** argv) {
                         settings.get()});
     mainWindow = &tela;
     platform.setParentWindow(&tela);
+    const AssemblerFiles assembler =
+        findAssembler(options, programDir, installedDataDir(programDir));
+    tela.editor().setAssembler({QString::fromStdString(assembler.asm51),
+                                QString::fromStdString(assembler.mod51)});
     QObject::connect(&tela, &TTela_Inicial::closed, &app, &QCoreApplication::quit);
     tela.show();
     if (QScreen* s = tela.screen()) {

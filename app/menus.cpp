@@ -30,7 +30,8 @@ Menus::Menus(QMainWindow& window) : window_(window) {}
 
 void Menus::Main_MainMenu() {
     static const MenuDesign kLayout[] = {
-        {c::kArquivo, {{c::kSair}}},
+        // The router's "&Novo" and "&Abrir..." open the editor from here.
+        {c::kArquivo, {{c::kNovo}, {c::kAbrir}, {c::kSeparator}, {c::kSair}}},
         {c::kConectar,
          {{c::kConectar, Qt::CTRL | Qt::Key_C},
           {c::kDesconectar, {}, true},

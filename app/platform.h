@@ -49,9 +49,26 @@ struct SaveChoice {
 // Another program to start, without waiting for it.
 struct ProcessRequest {
     QString program;           // the program to start
-    QStringList arguments;     // its arguments
+    QStringList arguments;     // its arguments, each passed as it is (no shell)
     QString workingDirectory;  // empty: the current directory
     bool minimized = false;    // start its window minimised and not activated
+};
+
+// A program started through the platform, watched by whoever started it.
+// Dropping it while the program still runs ends the program.
+class RunningProcess {
+public:
+    virtual ~RunningProcess() = default;
+    // Waits at most `ms` milliseconds for the program to end (0: only
+    // looks); true once it has ended.
+    virtual bool waitForEnd(int ms) = 0;
+    // Once ended: true when the program ended by itself, false when it
+    // crashed or was killed.
+    virtual bool exitedNormally() const = 0;
+    // Once ended normally: its exit status.
+    virtual int exitCode() const = 0;
+    // What the program wrote to its error output so far.
+    virtual QString errorOutput() = 0;
 };
 
 // An open print job of a text device: one printed line per call.
@@ -96,9 +113,10 @@ public:
     // Shows the printer set-up dialog; true when confirmed.
     virtual bool printerSetup() = 0;
 
-    // Starts another program and does not wait for it; false when it could
-    // not be started.
-    virtual bool startProcess(const ProcessRequest& request) = 0;
+    // Starts another program and does not wait for it; nothing when it
+    // could not be started. The program is given its arguments as a list,
+    // never through a shell.
+    virtual std::unique_ptr<RunningProcess> startProcess(const ProcessRequest& request) = 0;
 
     // Runs a dialog modally and returns its result (QDialog::Accepted,
     // QDialog::Rejected or the value given to QDialog::done).

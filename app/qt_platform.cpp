@@ -190,10 +190,59 @@ bool QtPlatform::printerSetup() {
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool QtPlatform::startProcess(const ProcessRequest& request) {
-    // Windows are not started minimised here: detached processes on this
-    // desktop open no window of their own.
-    return QProcess::startDetached(request.program, request.arguments, request.workingDirectory);
+namespace {
+
+// A QProcess watched until it ends. Its output is thrown away; its error
+// output is kept for messages.
+class LocalProcess : public RunningProcess {
+public:
+    bool start(const ProcessRequest& request) {
+        process_.setProgram(request.program);
+        process_.setArguments(request.arguments);
+        if (!request.workingDirectory.isEmpty())
+            process_.setWorkingDirectory(request.workingDirectory);
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setStandardInputFile(QProcess::nullDevice());
+        // `minimized` asks nothing here: the programs started on this desktop
+        // open no window of their own.
+        process_.start(QIODevice::ReadOnly);
+        return process_.waitForStarted();
+    }
+    ~LocalProcess() override {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(1000);
+        }
+    }
+    bool waitForEnd(int ms) override {
+        if (process_.state() == QProcess::NotRunning) return true;
+        // Returns as soon as the process ends, or after `ms`; the wait
+        // sleeps in the system, so a slow program costs its watcher nothing.
+        process_.waitForFinished(ms);
+        return process_.state() == QProcess::NotRunning;
+    }
+    bool exitedNormally() const override { return process_.exitStatus() == QProcess::NormalExit; }
+    int exitCode() const override { return process_.exitCode(); }
+    QString errorOutput() override {
+        errors_ += QString::fromLocal8Bit(process_.readAllStandardError());
+        return errors_;
+    }
+
+private:
+    QProcess process_;
+    QString errors_;
+};
+
+}  // namespace
+
+std::unique_ptr<RunningProcess> startLocalProcess(const ProcessRequest& request) {
+    auto process = std::make_unique<LocalProcess>();
+    if (!process->start(request)) return nullptr;
+    return process;
+}
+
+std::unique_ptr<RunningProcess> QtPlatform::startProcess(const ProcessRequest& request) {
+    return startLocalProcess(request);
 }
 
 int QtPlatform::execModal(QDialog& dialog) {

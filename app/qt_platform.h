@@ -15,6 +15,11 @@ namespace ktx::app {
 
 class HelpWindow;
 
+// Starts a program of this computer with its arguments as a list (no shell)
+// and watches it; nothing when it could not be started. What QtPlatform's
+// startProcess does, for whoever needs a real program without the dialogs.
+std::unique_ptr<RunningProcess> startLocalProcess(const ProcessRequest& request);
+
 class QtPlatform : public Platform {
 public:
     // `helpDirs` are the folders searched, in order, for a help file named
@@ -39,7 +44,7 @@ public:
     std::unique_ptr<TextPrinter> beginPrint(const QFont& font,
                                             const QString& documentName) override;
     bool printerSetup() override;
-    bool startProcess(const ProcessRequest& request) override;
+    std::unique_ptr<RunningProcess> startProcess(const ProcessRequest& request) override;
     int execModal(QDialog& dialog) override;
 
 private:

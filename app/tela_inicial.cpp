@@ -222,6 +222,16 @@ void TTela_Inicial::setStatusPanelCount(int count) {
     }
 }
 
+void TTela_Inicial::setStatusPanelWidth(int index, int width) {
+    if (index >= 0 && index < int(statusPanels_.size()))
+        statusPanels_[size_t(index)]->setFixedWidth(std::max(0, width));
+}
+
+int TTela_Inicial::statusPanelWidth(int index) const {
+    if (index < 0 || index >= int(statusPanels_.size())) return 0;
+    return statusPanels_[size_t(index)]->width();
+}
+
 void TTela_Inicial::setStatusText(int index, const QString& text) {
     if (index >= 0 && index < int(statusPanels_.size()))
         statusPanels_[size_t(index)]->setText(text);
@@ -297,6 +307,11 @@ void TTela_Inicial::reportLinkLost() {
 }
 
 void TTela_Inicial::closeEvent(QCloseEvent* e) {
+    // The editor's text is saved, or let go, before the program ends.
+    if (!editor_->mayCloseMainWindow()) {
+        e->ignore();
+        return;
+    }
     Timer1->stop();
     ComPort1.close();
     e->accept();

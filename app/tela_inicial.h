@@ -158,6 +158,10 @@ public:
     void addStatusPanel(int width);
     // Keeps the first `count` status-bar panels and removes the others.
     void setStatusPanelCount(int count);
+    // Sets the width of status-bar panel `index`.
+    void setStatusPanelWidth(int index, int width);
+    // Width of status-bar panel `index` (0 when there is none).
+    int statusPanelWidth(int index) const;
     // Writes the text of status-bar panel `index`.
     void setStatusText(int index, const QString& text);
     // Text of status-bar panel `index`.

@@ -18,7 +18,32 @@ private:
     QStringList& out_;
 };
 
+// A process that ended before anyone looked.
+class EndedProcess : public RunningProcess {
+public:
+    explicit EndedProcess(int code) : code_(code) {}
+    bool waitForEnd(int) override { return true; }
+    bool exitedNormally() const override { return true; }
+    int exitCode() const override { return code_; }
+    QString errorOutput() override { return {}; }
+
+private:
+    int code_;
+};
+
 }  // namespace
+
+std::unique_ptr<RunningProcess> TestPlatform::endedProcess(int exitCode) {
+    return std::make_unique<EndedProcess>(exitCode);
+}
+
+void TestPlatform::answerProcess(bool started) {
+    if (started) {
+        answerProcessWith([](const ProcessRequest&) { return endedProcess(0); });
+    } else {
+        answerProcessWith([](const ProcessRequest&) { return std::unique_ptr<RunningProcess>(); });
+    }
+}
 
 template <typename T>
 std::optional<T> TestPlatform::take(std::deque<T>& q) {
@@ -82,10 +107,12 @@ bool TestPlatform::printerSetup() {
     return take(printAnswers_).value_or(false);
 }
 
-bool TestPlatform::startProcess(const ProcessRequest& request) {
+std::unique_ptr<RunningProcess> TestPlatform::startProcess(const ProcessRequest& request) {
     requests_.push_back(
         {Kind::Process, request.program, request.workingDirectory, request.arguments});
-    return take(processAnswers_).value_or(true);
+    std::optional<ProcessAnswer> answer = take(processAnswers_);
+    if (!answer || !*answer) return endedProcess(0);
+    return (*answer)(request);
 }
 
 int TestPlatform::execModal(QDialog& dialog) {

@@ -42,6 +42,12 @@ public:
 
     // Scripted answer to a modal dialog.
     using ModalAnswer = std::function<int(QDialog&)>;
+    // Scripted answer to a process start: the process, or nothing when it
+    // could not be started.
+    using ProcessAnswer = std::function<std::unique_ptr<RunningProcess>(const ProcessRequest&)>;
+
+    // A process that has ended already, with this exit status.
+    static std::unique_ptr<RunningProcess> endedProcess(int exitCode = 0);
 
     // ---- Script ----
     // Next message box: press the button with this index.
@@ -54,8 +60,10 @@ public:
     void answerFont(std::optional<QFont> f) { fontAnswers_.push_back(std::move(f)); }
     // Next print dialog: print (true) or cancel (false).
     void answerPrint(bool print) { printAnswers_.push_back(print); }
-    // Next process start: succeed or fail.
-    void answerProcess(bool started) { processAnswers_.push_back(started); }
+    // Next process start: succeed (a process that has ended already) or fail.
+    void answerProcess(bool started);
+    // Next process start: whatever this gives (a real program, a scripted one).
+    void answerProcessWith(ProcessAnswer answer) { processAnswers_.push_back(std::move(answer)); }
     // Next modal dialog: run this on it and return its result.
     void answerModal(ModalAnswer a) { modalAnswers_.push_back(std::move(a)); }
 
@@ -80,7 +88,7 @@ public:
     std::unique_ptr<TextPrinter> beginPrint(const QFont& font,
                                             const QString& documentName) override;
     bool printerSetup() override;
-    bool startProcess(const ProcessRequest& request) override;
+    std::unique_ptr<RunningProcess> startProcess(const ProcessRequest& request) override;
     int execModal(QDialog& dialog) override;
 
 private:
@@ -94,7 +102,7 @@ private:
     std::deque<std::optional<SaveChoice>> saveAnswers_;
     std::deque<std::optional<QFont>> fontAnswers_;
     std::deque<bool> printAnswers_;
-    std::deque<bool> processAnswers_;
+    std::deque<ProcessAnswer> processAnswers_;
     std::deque<ModalAnswer> modalAnswers_;
 };
 

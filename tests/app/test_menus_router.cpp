@@ -32,7 +32,7 @@ struct Top {
 };
 
 const std::vector<Top> kDisconnected = {
-    {u"&Arquivo", {{u"&Sair"}}},
+    {u"&Arquivo", {{u"&Novo"}, {u"&Abrir..."}, {u"-"}, {u"&Sair"}}},
     {u"&Conectar",
      {{u"&Conectar", "Ctrl+C"},
       {u"&Desconectar", "", false},
@@ -573,7 +573,7 @@ TEST_F(ShellTest, MenuItemsReachTheCommands) {
     QObject::connect(window.get(), &TTela_Inicial::closed, [&] { closed = true; });
     window->show();
     window->ComPort1.open();
-    item(0, 0)->trigger();  // "&Sair", while the port is open: no question asked
+    item(0, 3)->trigger();  // "&Sair", while the port is open: no question asked
     EXPECT_TRUE(closed);
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->ComPort1.isOpen());

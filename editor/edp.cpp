@@ -1,0 +1,255 @@
+#include "editor/edp.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QStyle>
+#include <QThread>
+
+#include "app/platform.h"
+#include "controls/vcl_style.h"
+#include "editor/asm_files.h"
+#include "editor/editor_texts.h"
+#include "editor/source_edit.h"
+
+namespace ktx::editor {
+
+namespace t = texts;
+using app::MessageIcon;
+using app::MessageRequest;
+
+namespace {
+
+// The extension each entry of the save dialog's filter gives the file.
+QString filterExtension(int filterIndex) {
+    static const char* kExtensions[] = {".asm", ".hex", ".obj", ".smb", ".sym", ".prn", ".mxp"};
+    if (filterIndex < 1 || filterIndex > int(std::size(kExtensions))) filterIndex = 1;
+    return QString::fromLatin1(kExtensions[filterIndex - 1]);
+}
+
+}  // namespace
+
+TEdP::TEdP(EditorHost& host, QWidget* parent) : QMdiSubWindow(parent), host_(host) {
+    setObjectName(QStringLiteral("EdP"));
+    setAttribute(Qt::WA_DeleteOnClose, false);  // the host destroys it
+    setWindowTitle(t::kCaptionNovo.toString());
+    setFont(controls::vclFont("MS Sans Serif", -11));
+    setWindowIcon(style()->standardIcon(QStyle::SP_FileIcon));
+
+    mm = new SourceEdit(this);
+    mm->setObjectName(QStringLiteral("mm"));
+    mm->setFont(controls::vclFont("Courier New", -12));
+    setWidget(mm);
+    FontDialog1 = controls::vclFont("MS Sans Serif", -11);
+
+    // Every change of the text and every move of the caret, by key or mouse.
+    connect(mm, &QPlainTextEdit::cursorPositionChanged, this, [this] { updateStatusPanels(); });
+    connect(mm, &QPlainTextEdit::textChanged, this, [this] { updateStatusPanels(); });
+}
+
+QString TEdP::text() const {
+    return mm->text();
+}
+
+bool TEdP::isModified() const {
+    return text() != Saved_Text;
+}
+
+void TEdP::setLoadedText(const QString& text) {
+    mm->setPlainText(text);
+    Saved_Text = mm->text();
+}
+
+// ---- Questions ----
+
+bool TEdP::querySave() {
+    if (!isModified()) return true;
+    MessageRequest r;
+    r.caption = t::kSalvarArquivo.toString();
+    r.text = t::kDesejaSalvar.toString();
+    r.icon = MessageIcon::Question;
+    r.buttons = {t::kSim.toString(), t::kNao.toString(), t::kCancelar.toString()};
+    r.defaultButton = 0;
+    r.escapeButton = 2;
+    switch (host_.platform().message(r)) {
+        case 0:
+            return Salvar();
+        case 1:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool TEdP::askToCloseFile() {
+    // A modified text is never dropped on a Yes meant for closing the file:
+    // the save prompt asks about it instead.
+    if (isModified()) return querySave();
+    MessageRequest r;
+    r.text = t::kFecharArquivo.toString();
+    r.icon = MessageIcon::Question;
+    r.buttons = {t::kSim.toString(), t::kNao.toString()};
+    r.defaultButton = 0;
+    r.escapeButton = 1;
+    return host_.platform().message(r) == 0;
+}
+
+// ---- File commands ----
+
+void TEdP::Novo() {
+    if (!askToCloseFile()) return;
+    mm->clear();
+    Saved_Text.clear();
+    Source_File.clear();
+    encoding_ = TextEncoding::Utf8;
+    setWindowTitle(t::kNovoAsm.toString());
+}
+
+void TEdP::Abrir() {
+    if (!askToCloseFile()) return;
+    chooseAndLoad();
+}
+
+bool TEdP::chooseAndLoad() {
+    app::FileRequest request;
+    request.filter = t::kOpenFilter.toString();
+    if (!Source_File.isEmpty()) request.directory = QFileInfo(Source_File).absolutePath();
+    const std::optional<QString> file = host_.platform().openFile(request);
+    if (!file) return false;
+    return loadFile(*file);
+}
+
+bool TEdP::loadFile(const QString& path) {
+    // Read before anything changes: a file that cannot be read leaves the
+    // editor as it was.
+    QString error;
+    const std::optional<QByteArray> bytes = readWholeFile(path, &error);
+    if (!bytes) {
+        host_.platform().showMessage(t::kMsgNaoAbre.toString().arg(path, error));
+        return false;
+    }
+    const DecodedText decoded = decodeText(*bytes);
+    Source_File = QFileInfo(path).absoluteFilePath();
+    encoding_ = decoded.encoding;
+    setLoadedText(toEditorLines(decoded.text));
+    setWindowTitle(t::kCaptionPrefix.toString() + Source_File);
+    return true;
+}
+
+bool TEdP::Salvar() {
+    if (!isModified()) return true;
+    if (Source_File.isEmpty()) return SalvarComo();
+    return writeTo(Source_File);
+}
+
+bool TEdP::SalvarComo() {
+    app::FileRequest request;
+    request.filter = t::kSaveFilter.toString();
+    if (!Source_File.isEmpty()) {
+        request.fileName = QFileInfo(Source_File).fileName();
+        request.directory = QFileInfo(Source_File).absolutePath();
+    }
+    const std::optional<app::SaveChoice> choice = host_.platform().saveFile(request);
+    if (!choice) return false;
+    const QString path =
+        QFileInfo(withExtension(choice->fileName, filterExtension(choice->filterIndex)))
+            .absoluteFilePath();
+    // The dialog confirmed replacing the name it was given; a file that
+    // only the new extension names has not been asked about.
+    if (QFileInfo(path) != QFileInfo(choice->fileName) && QFileInfo::exists(path) &&
+        QFileInfo(path) != QFileInfo(Source_File)) {
+        MessageRequest r;
+        r.caption = t::kSalvarArquivo.toString();
+        r.text = QStringLiteral("O arquivo \"%1\" já existe.\nDeseja substituí-lo?").arg(path);
+        r.icon = MessageIcon::Question;
+        r.buttons = {t::kSim.toString(), t::kNao.toString()};
+        r.escapeButton = 1;
+        if (host_.platform().message(r) != 0) return false;
+    }
+    if (!writeTo(path)) return false;
+    Source_File = path;
+    setWindowTitle(t::kCaptionPrefix.toString() + Source_File);
+    return true;
+}
+
+bool TEdP::writeTo(const QString& path) {
+    const QString current = text();
+    QString error;
+    if (!writeWholeFile(path, encodeText(toFileLines(current), encoding_), &error)) {
+        host_.platform().showMessage(t::kMsgNaoGrava.toString().arg(path, error));
+        return false;
+    }
+    Saved_Text = current;
+    return true;
+}
+
+// ---- Clipboard, printer, font ----
+
+void TEdP::Recortar() {
+    mm->cut();
+}
+
+void TEdP::Copiar() {
+    mm->copy();
+}
+
+void TEdP::Colar() {
+    mm->paste();
+}
+
+void TEdP::Imprimir() {
+    const QString remembered = host_.statusText(1);
+    host_.setStatusText(1, remembered + t::kImprimindoArrow.toString());
+    const QString document =
+        Source_File.isEmpty() ? t::kNovoAsm.toString() : QFileInfo(Source_File).fileName();
+    if (std::unique_ptr<app::TextPrinter> printer =
+            host_.platform().beginPrint(mm->font(), document)) {
+        const QStringList lines = text().split(u'\n');
+        bool failed = false;
+        for (int i = 0; i < lines.size() && !failed; ++i) {
+            failed = !printer->printLine(lines[i]);
+            host_.setStatusText(
+                1,
+                remembered + (i % 2 == 0 ? t::kImprimindoBlank : t::kImprimindoArrow).toString());
+            QThread::msleep(kPrintPauseMs);
+        }
+        failed = !printer->finish() || failed;
+        if (failed) host_.platform().showMessage(t::kMsgNaoImprime.toString());
+    }
+    host_.setStatusText(1, remembered);
+}
+
+void TEdP::ConfigurarImpressora() {
+    host_.platform().printerSetup();
+}
+
+void TEdP::ConfigurarFonte() {
+    const std::optional<QFont> font = host_.platform().chooseFont(FontDialog1);
+    if (!font) return;
+    FontDialog1 = *font;
+    mm->setFont(*font);
+}
+
+// ---- Status and caret ----
+
+void TEdP::updateStatusPanels() {
+    host_.setStatusText(1, t::kLin.toString() + QString::number(mm->caretLine()));
+    host_.setStatusText(2, t::kCol.toString() + QString::number(mm->caretColumn()));
+}
+
+void TEdP::goToLine(int line) {
+    if (QMdiArea* area = mdiArea()) area->setActiveSubWindow(this);
+    mm->goToLine(line);
+    mm->setFocus();
+}
+
+void TEdP::closeEvent(QCloseEvent* e) {
+    if (!querySave()) {
+        e->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(e);
+    if (e->isAccepted()) host_.editorClosed(*this);
+}
+
+}  // namespace ktx::editor

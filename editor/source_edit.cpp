@@ -1,0 +1,146 @@
+#include "editor/source_edit.h"
+
+#include <QPainter>
+#include <QTextBlock>
+
+#include "editor/asm_highlighter.h"
+
+namespace ktx::editor {
+
+// The margin on the left of the text that shows the line numbers.
+class LineNumberMargin : public QWidget {
+public:
+    explicit LineNumberMargin(SourceEdit* edit) : QWidget(edit), edit_(edit) {
+        setObjectName(QStringLiteral("LineNumbers"));
+    }
+    QSize sizeHint() const override { return {edit_->marginWidth(), 0}; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override { edit_->paintMargin(e); }
+
+private:
+    SourceEdit* edit_;
+};
+
+namespace {
+constexpr int kMarginPadding = 6;  // pixels beside the widest number
+constexpr int kTabColumns = 8;     // columns between tab stops
+}  // namespace
+
+SourceEdit::SourceEdit(QWidget* parent)
+    : QPlainTextEdit(parent),
+      margin_(new LineNumberMargin(this)),
+      highlighter_(new AsmHighlighter(document())) {
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { updateMarginWidth(); });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        margin_->update();
+        markCaretLine();
+    });
+    connect(this, &QPlainTextEdit::updateRequest, this,
+            [this](const QRect& r, int dy) { updateMargin(r, dy); });
+    updateMarginWidth();
+    fitTabStops();
+    markCaretLine();
+}
+
+int SourceEdit::marginWidth() const {
+    int digits = 1;
+    for (int n = std::max(1, blockCount()); n >= 10; n /= 10) ++digits;
+    digits = std::max(digits, 3);
+    return kMarginPadding * 2 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * digits;
+}
+
+QString SourceEdit::text() const {
+    QString raw = document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    raw.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return raw;
+}
+
+int SourceEdit::caretLine() const {
+    return textCursor().blockNumber() + 1;
+}
+
+int SourceEdit::caretColumn() const {
+    return textCursor().positionInBlock() + 1;
+}
+
+void SourceEdit::goToLine(int line) {
+    const int count = document()->blockCount();
+    const int index = std::clamp(line, 1, std::max(1, count)) - 1;
+    QTextCursor cursor(document()->findBlockByNumber(index));
+    setTextCursor(cursor);
+    centerCursor();
+}
+
+void SourceEdit::markCaretLine() {
+    QTextEdit::ExtraSelection line;
+    line.format.setBackground(QColor(0xFF, 0xF8, 0xD8));
+    line.format.setProperty(QTextFormat::FullWidthSelection, true);
+    line.cursor = textCursor();
+    line.cursor.clearSelection();
+    setExtraSelections({line});
+}
+
+void SourceEdit::updateMarginWidth() {
+    setViewportMargins(marginWidth(), 0, 0, 0);
+}
+
+void SourceEdit::updateMargin(const QRect& rect, int dy) {
+    if (dy != 0) {
+        margin_->scroll(0, dy);
+    } else {
+        margin_->update(0, rect.y(), margin_->width(), rect.height());
+    }
+    if (rect.contains(viewport()->rect())) updateMarginWidth();
+}
+
+void SourceEdit::resizeEvent(QResizeEvent* e) {
+    QPlainTextEdit::resizeEvent(e);
+    const QRect inside = contentsRect();
+    margin_->setGeometry(inside.left(), inside.top(), marginWidth(), inside.height());
+}
+
+void SourceEdit::changeEvent(QEvent* e) {
+    QPlainTextEdit::changeEvent(e);
+    if (e->type() == QEvent::FontChange) {
+        fitTabStops();
+        updateMarginWidth();
+        const QRect inside = contentsRect();
+        margin_->setGeometry(inside.left(), inside.top(), marginWidth(), inside.height());
+    }
+}
+
+void SourceEdit::fitTabStops() {
+    setTabStopDistance(QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' ')) * kTabColumns);
+}
+
+void SourceEdit::paintMargin(QPaintEvent* e) {
+    QPainter painter(margin_);
+    painter.fillRect(e->rect(), QColor(0xEE, 0xEE, 0xEE));
+    painter.setPen(QColor(0xC8, 0xC8, 0xC8));
+    painter.drawLine(margin_->width() - 1, e->rect().top(), margin_->width() - 1,
+                     e->rect().bottom());
+    painter.setFont(font());
+    const int current = textCursor().blockNumber();
+    QTextBlock block = firstVisibleBlock();
+    int number = block.blockNumber();
+    qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+    while (block.isValid() && top <= e->rect().bottom()) {
+        const qreal bottom = top + blockBoundingRect(block).height();
+        if (block.isVisible() && bottom >= e->rect().top()) {
+            painter.setPen(number == current ? QColor(0x20, 0x20, 0x20) : QColor(0x90, 0x90, 0x90));
+            painter.drawText(
+                QRectF(0, top, margin_->width() - kMarginPadding, fontMetrics().height()),
+                Qt::AlignRight | Qt::AlignVCenter, QString::number(number + 1));
+        }
+        block = block.next();
+        top = bottom;
+        ++number;
+    }
+}
+
+}  // namespace ktx::editor
