@@ -3,7 +3,8 @@
 // same range (0Eh), against the real line's 960 bytes per second (9600
 // baud, 10 bits a byte), and against the virtual kit driven directly, with
 // no link code at all, measured in the same run (what the link's handshake
-// costs on top of the kit's own work).
+// costs on top of the kit's own work). Also what one handshaked byte costs
+// the link, against the 1.04 ms a byte takes on the real line.
 //
 // Usage: bench_transfer [kilobytes, 1-64; default 32]
 #include <algorithm>
@@ -170,5 +171,14 @@ int main(int argc, char** argv) {
     };
     row("load:", linkLoad, rawLoad);
     row("read:", linkRead, rawRead);
+    // What one handshaked byte costs the link: a load sends 36 bytes for
+    // every 32 of data (0Dh, count, address, data), a read receives one per
+    // byte of data.
+    const double lineByte = 1e6 / kRealLine;
+    const double loadByte = 1e6 * linkLoad / (dataBytes * 36 / 32);
+    const double readByte = 1e6 * linkRead / dataBytes;
+    std::printf("  per handshaked byte: load %.3f us, read %.3f us; the real line %.0f us a byte"
+                " (%.0f x and %.0f x that)\n",
+                loadByte, readByte, lineByte, lineByte / loadByte, lineByte / readByte);
     return 0;
 }

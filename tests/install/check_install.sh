@@ -2,7 +2,8 @@
 # Installs the build into a staging folder (DESTDIR) under an unusual prefix,
 # hides the source and build folders, and runs the installed programs: the
 # program's --help (which names the files it found), asm51 on a small source
-# that reads mod51, kit51 on the HEX it wrote. Then builds the
+# that reads mod51, kit51 on the HEX it wrote, kitload writing and running it
+# on its virtual kit. Then builds the
 # Debian package and checks its files and dependencies.
 #   check_install.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -17,7 +18,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >/dev/null
 bin=$stage$prefix/bin
-for p in ktx5170 asm51 kit51; do
+for p in ktx5170 asm51 kit51 kitload; do
   [ -x "$bin/$p" ] || fail "$p is not installed in bin/"
 done
 for f in share/ktx5170/mod51 share/ktx5170/KTX-5170.HLP share/applications/ktx5170.desktop \
@@ -31,12 +32,12 @@ fi
 
 mkdir -p "$work/run"
 cat >"$work/run/PISCA.ASM" <<'ASM'
-; Pisca: P1 recebe 5AH, A lê P1 e o programa para.
+; P1 recebe 5AH, A lê P1 e o programa volta ao monitor.
 $MOD51
         ORG     0
         MOV     P1,#5AH
         MOV     A,P1
-FIM:    SJMP    FIM
+        RET
         END
 ASM
 
@@ -55,6 +56,9 @@ ls | grep -qi '^pisca\.hex\$' || { echo "FAIL: no HEX written" >&2; exit 1; }
 hex=\$(ls | grep -i '^pisca\.hex\$')
 "$bin/kit51" --max 50 "\$hex" >kit.out || { cat kit.out >&2; echo "FAIL: kit51" >&2; exit 1; }
 grep -q 'A=5A' kit.out || { cat kit.out >&2; echo "FAIL: kit51 did not run the program" >&2; exit 1; }
+XDG_CONFIG_HOME="$work/run" "$bin/kitload" --port virtual write "\$hex" run 0000 regs >load.out 2>load.err \
+  || { cat load.err >&2; echo "FAIL: kitload" >&2; exit 1; }
+grep -q 'A=5A' load.out || { cat load.out load.err >&2; echo "FAIL: kitload did not load and run the program" >&2; exit 1; }
 INSIDE
 
 # Hide the folders behind empty ones in a private mount namespace.
@@ -79,7 +83,7 @@ for d in libqt6widgets6 libqt6serialport6 qt6-qpa-plugins fonts-liberation; do
   grep -q "$d" <<<"$depends" || fail "the package does not depend on $d: $depends"
 done
 files=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/ktx5170 ./usr/bin/asm51 ./usr/bin/kit51 ./usr/share/ktx5170/mod51 \
+for f in ./usr/bin/ktx5170 ./usr/bin/asm51 ./usr/bin/kit51 ./usr/bin/kitload ./usr/share/ktx5170/mod51 \
          ./usr/share/ktx5170/KTX-5170.HLP ./usr/share/applications/ktx5170.desktop; do
   grep -q " $f\$" <<<"$files" || fail "the package lacks $f"
 done
