@@ -10,7 +10,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libqt6serialport6-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  fonts-liberation fonts-dejavu-core desktop-file-utils
+  fonts-liberation fonts-dejavu-core qt6-translations-l10n desktop-file-utils
   sdcc-ucsim as31 srecord
 )
 

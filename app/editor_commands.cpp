@@ -189,6 +189,9 @@ void EditorCommands::connectKit() {
 void EditorCommands::serviceLoadRequest() {
     window_.Timer1->stop();
     Load_Request = false;
+    // The load follows a clean assembly whose verdict has been read; the
+    // result window, on top of everything, would hide the kit's views.
+    if (editor::TTela_Erros* result = bridge_->Tela_Erros()) result->close();
     window_.connection().connectKit(nullptr);
     // A connect that failed has said so and given the port back: a load
     // would only add a second message for the same fault.

@@ -5,10 +5,12 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
+#include <QTranslator>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -116,6 +118,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KTX-5170"));
     QGuiApplication::setDesktopFileName(QStringLiteral("ktx5170"));
+    // Qt's own dialogs (file choice, the buttons of the questions) speak
+    // Portuguese like the rest of the program, where Qt's translations are
+    // installed; without them they keep Qt's English.
+    QTranslator qtPortuguese;
+    if (qtPortuguese.load(QStringLiteral("qtbase_pt_BR"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtPortuguese);
     {
         QIcon icon;
         for (int size : {16, 32, 48, 64, 128})

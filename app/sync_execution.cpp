@@ -1,6 +1,7 @@
 // Timed execution, multi-stop execution and the cycle counter: the commands
 // of the "Execução &Sincronizada" menu and "&Contador de Ciclos".
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QScreen>
@@ -102,7 +103,7 @@ bool ExecutionCommands::Execucao_Sincronizada() {
     views::ProgramView& program = window_.programView();
     syncLoopRunning_ = true;
     Sync_Run = true;
-    uint16_t pc = 0;
+    link::RegImage last;  // the registers the kit sent with the last step
     QElapsedTimer painted;
     while (Sync_Run) {
         state.Kit_Busy = true;
@@ -114,9 +115,9 @@ bool ExecutionCommands::Execucao_Sincronizada() {
             syncLoopRunning_ = false;
             return false;  // the link is down; Kit_Busy stays set until the next connect
         }
-        pc = image.pc();
+        last = image;
         // Any breakpoint in use stops the loop, active or not.
-        if (breakPoints.find(pc) >= 0) Sync_Run = false;
+        if (breakPoints.find(image.pc()) >= 0) Sync_Run = false;
         program.Instr_Length = length;
         // "&Cancelar" acts here.
         QCoreApplication::processEvents();
@@ -133,8 +134,11 @@ bool ExecutionCommands::Execucao_Sincronizada() {
     syncLoopRunning_ = false;
 
     if (contCicl_) contCicl_->showCount();
+    // Every step brought the whole register image: the panel shows the one
+    // of the stop (the PC among them), not the registers of before the run.
+    window_.registerPanel().showRegisters(last);
     state.Kit_Busy = false;
-    window_.registerPanel().E_PC->setText(views::hex4(pc));
+    const uint16_t pc = last.pc();
     QScrollBar* sbMp = program.SB_MP;
     if (sbMp->value() != pc) {
         sbMp->setValue(pc);  // its handler fetches the program window there
@@ -148,6 +152,8 @@ bool ExecutionCommands::Execucao_Sincronizada() {
     if (!window_.ComPort1.isOpen()) return false;
     window_.ramViews().SB_MREChange();
     if (!window_.ComPort1.isOpen()) return false;
+    window_.registerPanel().SB_SPChange();
+    if (!window_.ComPort1.isOpen()) return false;
     markChanges();
     return true;
 }
@@ -158,14 +164,28 @@ void ExecutionCommands::showCycleCounter() {
     if (!contCicl_) return;
     if (!counterPlaced_) {
         // Always on top, it must not hide the middle of the main window,
-        // where the dialogs open: beside it when the screen has room, else
-        // over its top right corner.
+        // where the dialogs open, nor a window already beside it (the
+        // virtual kit's panel, whose RESET cancels a run): beside the main
+        // window under such windows when the screen has room, else over the
+        // main window's top right corner.
         counterPlaced_ = true;
         const QRect main = window_.frameGeometry();
         const QSize size = contCicl_->frameGeometry().size();
         QPoint at(main.right() + 8, main.top());
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const QWidget* other : QApplication::topLevelWidgets()) {
+                if (other == &window_ || other == contCicl_.get() || !other->isVisible())
+                    continue;
+                const QRect taken = other->frameGeometry();
+                if (taken.intersects(QRect(at, size))) {
+                    at.setY(taken.bottom() + 8);
+                    moved = true;
+                }
+            }
+        }
         if (const QScreen* screen = window_.screen()) {
-            if (at.x() + size.width() > screen->availableGeometry().right())
+            if (!screen->availableGeometry().contains(QRect(at, size)))
                 at = QPoint(main.right() - size.width() - 8, main.top() + 40);
         }
         contCicl_->move(at);

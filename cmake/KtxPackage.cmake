@@ -23,5 +23,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # plugins (the xcb one draws the windows) and the fonts the windows use.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation, fonts-dejavu-core")
+# Qt's own dialogs in Portuguese.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 
 include(CPack)

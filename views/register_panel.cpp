@@ -197,7 +197,10 @@ RegisterPanel::RegisterPanel(VclPanel& rm, VclPanel& tc, VclPanel& i, ViewDeps d
     header(Panel49, QStringLiteral("IE"), {1, 2, 39, 27});
     strip(*Panel49, QStringLiteral("   EA         ES   ET1   EX1   ET0   EX0"), {40, 2, 173, 13});
 
-    Panel52 = box(P_I, 2, 50, 214, 31);
+    // Placed at 50 the IP box would hide the lower half of the IE bits (the
+    // IE box ends at 57); just under it, both rows read whole and the box
+    // still ends inside the panel.
+    Panel52 = box(P_I, 2, 57, 214, 31);
     header(Panel52, QStringLiteral("IP"), {1, 2, 39, 27});
     strip(*Panel52, QStringLiteral("            PS    PT1    PX1    PT0    PX0"), {40, 2, 173, 13});
 

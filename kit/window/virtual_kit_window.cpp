@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "kit/virtual_kit.h"
 
@@ -31,8 +32,12 @@ void KitLed::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Qt::black, 1));
-    // From dark red (unlit) to bright red (lit).
-    const auto mix = [this](int dark, int lit) { return dark + (lit - dark) * level_ / 255; };
+    // From dark red (unlit) to bright red (lit). The level is the share of
+    // time the pin was high; the eye sees a LED switched that fast much
+    // brighter than its share (a running light of eight glows at about 40%,
+    // not 12%), so the share goes through the usual gamma of 2.2.
+    const double seen = std::pow(level_ / 255.0, 1 / 2.2);
+    const auto mix = [seen](int dark, int lit) { return dark + int((lit - dark) * seen + 0.5); };
     p.setBrush(QColor(mix(90, 255), mix(20, 40), mix(20, 40)));
     const int d = std::min(width(), height()) - 2;
     p.drawEllipse(QRect((width() - d) / 2, (height() - d) / 2, d, d));

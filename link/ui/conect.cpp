@@ -14,8 +14,11 @@ namespace vcl = controls::vcl;
 
 TConect::TConect(const QString& caption, QWidget* parent) : QDialog(parent) {
     setWindowTitle(caption);
+    // On top of everything: the assembler's result window stays on top too,
+    // and a load after assembling must not hide the note to press RESET.
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowStaysOnTopHint);
     setFixedSize(305, 126);
     setFont(vclFont("MS Sans Serif", -11));
     // Modal for the main window only: the virtual kit's panel, with its

@@ -335,7 +335,7 @@ TEST_F(MainWindow, BitLabelsFollowTheRegisterTable) {
         {"IP",
          0xB8,
          regs.Panel52,
-         {2, 50, 214, 31},
+         {2, 57, 214, 31},  // under the IE box, not over its bits
          window->P_I,
          14,
          0xE0,

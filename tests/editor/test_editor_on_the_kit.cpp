@@ -134,6 +134,9 @@ TEST_F(OnTheKit, TypeAssembleFixLoadAndRun) {
     window->Timer1Timer();
     EXPECT_FALSE(commands().Load_Request);
     EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    // The result window, on top of everything, no longer hides the kit.
+    const editor::TTela_Erros* result = commands().assembler().Tela_Erros();
+    EXPECT_TRUE(result == nullptr || !result->isVisible());
     EXPECT_EQ(window->caption(), c::kTelaModoPC.toString());
 
     // The kit holds every byte the assembler made.

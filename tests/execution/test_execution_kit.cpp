@@ -59,15 +59,13 @@ protected:
         return v;
     }
     // The views show the core's registers and the internal RAM it holds.
-    void expectViewsShowTheCore(bool allRegisters = true) {
+    void expectViewsShowTheCore() {
         const kit::Cpu8051& cpu = kit.cpu();
         EXPECT_EQ(regs().E_PC->text(), views::hex4(cpu.pc()));
-        if (allRegisters) {
-            EXPECT_EQ(regs().E_Acum->text(), views::hex2(cpu.acc()));
-            EXPECT_EQ(regs().E_SP->text(), views::hex2(cpu.sp()));
-            EXPECT_EQ(bits(views::RegisterPanel::kRowP1), cpu.readDirect(sfr::P1));
-            EXPECT_EQ(bits(views::RegisterPanel::kRowPSW), cpu.psw());
-        }
+        EXPECT_EQ(regs().E_Acum->text(), views::hex2(cpu.acc()));
+        EXPECT_EQ(regs().E_SP->text(), views::hex2(cpu.sp()));
+        EXPECT_EQ(bits(views::RegisterPanel::kRowP1), cpu.readDirect(sfr::P1));
+        EXPECT_EQ(bits(views::RegisterPanel::kRowPSW), cpu.psw());
         for (int row = 0; row < 6; ++row)
             for (int col = 0; col < 8; ++col) {
                 const unsigned a = ram().intRowAddress(row) + unsigned(col);
@@ -143,8 +141,8 @@ TEST_F(ExecutionKit, MultiStopRunsToAnyBreakpointInUse) {
         click(c::kMultiParada);
         ASSERT_EQ(kit.cpu().pc(), 0x0011);
         EXPECT_EQ(kit.cpu().acc(), round);
-        // The registers other than the PC are not fetched; the RAM views are.
-        expectViewsShowTheCore(false);
+        // The registers of the last step's image, and the RAM views.
+        expectViewsShowTheCore();
         EXPECT_EQ(program().Lbl_AddrMP[0]->text(), QStringLiteral("0011"));
     }
 }
@@ -163,7 +161,7 @@ TEST_F(ExecutionKit, MultiStopRunsUntilCancelled) {
     });
     click(c::kMultiParada);
     EXPECT_GT(kit.cpu().acc(), 3);  // went round the loop, past 0009h, several times
-    expectViewsShowTheCore(false);
+    expectViewsShowTheCore();
 }
 
 // After a step the values it changed are marked until the next fetch.

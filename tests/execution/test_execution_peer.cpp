@@ -485,7 +485,8 @@ TEST_P(MultiStop, StepsUntilABreakpointInUse) {
     EXPECT_FALSE(state().Kit_Busy);
     EXPECT_FALSE(exec().Sync_Run);
     EXPECT_EQ(regs().E_PC->text(), views::hex4(last));
-    EXPECT_EQ(regs().E_Acum->text(), QStringLiteral("5A"));  // the other registers as they were
+    // The panel shows the last step's register image (A 00), not the A of before.
+    EXPECT_EQ(regs().E_Acum->text(), QStringLiteral("00"));
     EXPECT_EQ(program().Lbl_AddrMP[0]->text(), views::hex4(last));
     EXPECT_EQ(program().SB_MP->value(), last);
     // The counter: the first step adds the length marked before the loop
