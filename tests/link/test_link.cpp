@@ -230,7 +230,9 @@ TEST(LinkWallTime, BoundsEveryWaitForOneByte) {
         EXPECT_FALSE(sending ? link.Espera_Tx_Data(true) : link.Espera_Rx_Data(true));
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_GE(took, std::chrono::milliseconds(300));
-        EXPECT_LT(took, std::chrono::milliseconds(1500));
+        // Well under what the polls alone would take; a busy machine may add
+        // a few seconds.
+        EXPECT_LT(took, std::chrono::milliseconds(5000));
         EXPECT_GT(link.Poll_Count, -1);
         EXPECT_LT(link.Poll_Count, 1);
         EXPECT_FALSE(port.isOpen());

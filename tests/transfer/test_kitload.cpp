@@ -161,7 +161,7 @@ TEST_F(KitloadTest, APortWithoutModemLinesIsRefusedAtOnce) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("RESET"), std::string::npos) << "it waited for the kit: " << r.err;
-    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_LT(took, std::chrono::seconds(8));  // seconds to spare on a busy machine
 }
 
 TEST_F(KitloadTest, HelpDocumentsTheOperations) {

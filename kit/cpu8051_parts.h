@@ -1,0 +1,177 @@
+// What the 8051 core's two source files share: the flag bits, each
+// opcode's length and cycles, how the direct and bit addresses reach the
+// registers, and the arithmetic of the flags. Private to kit/cpu8051*.cpp.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "isa51/instruction_table.h"
+#include "kit/cpu8051.h"
+
+namespace ktx::kit::core {
+// Internal to each file that includes it, like the file's own helpers: the
+// compiler inlines and lays them out with the fetch loop.
+namespace {
+
+constexpr uint64_t kNever = ~uint64_t{0};
+
+// PSW bits.
+constexpr uint8_t kCY = 0x80, kAC = 0x40, kOV = 0x04;
+// TCON bits.
+constexpr uint8_t kTF1 = 0x80, kTR1 = 0x40, kTF0 = 0x20, kTR0 = 0x10, kIE1 = 0x08, kIE0 = 0x02;
+// TMOD bits (timer 0 in the low nibble, timer 1 in the high one).
+constexpr uint8_t kCT0 = 0x04, kCT1 = 0x40;
+// IE bits.
+constexpr uint8_t kEA = 0x80, kET0 = 0x02, kET1 = 0x08;
+
+// Lengths and machine cycles of the opcodes, from the shared instruction
+// table at compile time: in the fetch loop each opcode's length and cycles
+// are constants, so no table load lies on the path from one PC to the next.
+struct Timing {
+    uint8_t length;
+    uint8_t cycles;
+};
+
+inline constexpr std::array<Timing, 256> kTiming = [] {
+    std::array<Timing, 256> t{};
+    for (const isa::Instruction& in : isa::kInstructionTable) t[in.opcode] = {in.length, in.cycles};
+    return t;
+}();
+
+constexpr bool sameTiming(uint8_t a, uint8_t b) {
+    return kTiming[a].length == kTiming[b].length && kTiming[a].cycles == kTiming[b].cycles;
+}
+// The fetch loop shares one case among these opcodes.
+static_assert(sameTiming(0x22, 0x32), "RET and RETI");
+static_assert(sameTiming(0x00, 0xA5), "NOP and the unassigned A5h");
+static_assert([] {
+    for (unsigned page = 0x20; page < 0x100; page += 0x20)
+        if (!sameTiming(0x01, uint8_t(0x01 + page)) || !sameTiming(0x11, uint8_t(0x11 + page)))
+            return false;
+    return true;
+}(), "the eight AJMP and the eight ACALL opcodes");
+
+constexpr bool isImplementedSfr(unsigned a) {
+    switch (a) {
+        case sfr::P0:
+        case sfr::SP:
+        case sfr::DPL:
+        case sfr::DPH:
+        case sfr::PCON:
+        case sfr::TCON:
+        case sfr::TMOD:
+        case sfr::TL0:
+        case sfr::TL1:
+        case sfr::TH0:
+        case sfr::TH1:
+        case sfr::P1:
+        case sfr::SCON:
+        case sfr::SBUF:
+        case sfr::P2:
+        case sfr::IE:
+        case sfr::P3:
+        case sfr::IP:
+        case sfr::PSW:
+        case sfr::ACC:
+        case sfr::B:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Direct addresses that the fetch loop reads or writes straight in the data
+// array; the others go through readSfr()/writeSfr(). Unimplemented SFRs read
+// as plain storage: they are never written, so they stay 00h.
+struct DirectKinds {
+    std::array<bool, 256> plainRead{};
+    std::array<bool, 256> plainWrite{};
+};
+
+constexpr DirectKinds makeDirectKinds() {
+    DirectKinds k{};
+    for (unsigned a = 0; a < 256; ++a) {
+        const bool timer = a == sfr::TCON || a == sfr::TMOD || a == sfr::TL0 || a == sfr::TL1 ||
+                           a == sfr::TH0 || a == sfr::TH1;
+        const bool interrupt = a == sfr::IE || a == sfr::IP || a == sfr::SCON;
+        const bool local = a == sfr::ACC || a == sfr::PSW;  // held in locals by the loop
+        k.plainRead[a] = a < 0x80 || (!local && !timer);
+        k.plainWrite[a] = a < 0x80 || (isImplementedSfr(a) && !local && !timer && !interrupt);
+    }
+    return k;
+}
+
+inline constexpr DirectKinds kDirect = makeDirectKinds();
+
+// Where a bit address lives: its byte's direct address and the bit's mask.
+struct BitPlace {
+    uint8_t byte;
+    uint8_t mask;
+    bool inRam;  // in RAM 20h-2Fh
+};
+
+inline constexpr std::array<BitPlace, 256> kBits = [] {
+    std::array<BitPlace, 256> t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        const bool inRam = b < 0x80;
+        t[b] = {uint8_t(inRam ? 0x20 + (b >> 3) : b & 0xF8), uint8_t(1u << (b & 7)), inRam};
+    }
+    return t;
+}();
+
+inline uint8_t parity(uint8_t v) {
+    return uint8_t(std::popcount(v) & 1);
+}
+
+// ---- ALU ----
+
+// CY, AC and OV from the carries into each bit (a ^ v ^ result, 9 bits): bit 4
+// is AC, bit 8 is CY (a borrow for subtraction), bit 7 XOR bit 8 is OV.
+inline constexpr std::array<uint8_t, 512> kCarryFlags = [] {
+    std::array<uint8_t, 512> t{};
+    for (unsigned c = 0; c < 512; ++c) {
+        t[c] = uint8_t(((c & 0x100) ? kCY : 0) | ((c & 0x10) ? kAC : 0) |
+                       (((c >> 7) ^ (c >> 8)) & 1 ? kOV : 0));
+    }
+    return t;
+}();
+
+inline uint8_t arithmeticFlags(uint8_t psw, unsigned carries) {
+    return uint8_t((psw & ~(kCY | kAC | kOV)) | kCarryFlags[carries]);
+}
+
+inline void addTo(uint8_t& a, uint8_t& psw, unsigned v, unsigned carry) {
+    const unsigned r = a + v + carry;
+    psw = arithmeticFlags(psw, a ^ v ^ r);
+    a = uint8_t(r);
+}
+
+inline void subbFrom(uint8_t& a, uint8_t& psw, unsigned v) {
+    const unsigned r = a - v - ((psw >> 7) & 1);
+    psw = arithmeticFlags(psw, (a ^ v ^ r) & 0x1FF);
+    a = uint8_t(r);
+}
+
+// DA A: adds 06h and/or 60h; CY is set by a carry out and never cleared.
+inline void decimalAdjust(uint8_t& a, uint8_t& psw) {
+    unsigned v = a;
+    if ((v & 0x0F) > 9 || (psw & kAC)) {
+        v += 0x06;
+        if (v > 0xFF) psw |= kCY;
+        v &= 0xFF;
+    }
+    if ((v & 0xF0) > 0x90 || (psw & kCY)) {
+        v += 0x60;
+        if (v > 0xFF) psw |= kCY;
+    }
+    a = uint8_t(v);
+}
+
+inline void setCarry(uint8_t& psw, bool c) {
+    psw = uint8_t(c ? (psw | kCY) : (psw & ~kCY));
+}
+
+}  // namespace
+}  // namespace ktx::kit::core
