@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 #include "app/platform.h"
 #include "editor/asm_files.h"
@@ -42,20 +43,26 @@ QString missingFile(const QString& path) {
 
 void AssemblerBridge::placeResultWindow(QWidget& window) const {
     if (!owner_) return;
-    // Under the main window when the screen has room there, so that it
-    // hides neither the source nor the kit's panel; otherwise where it was
-    // designed to be on a screen the main window filled.
+    // Under the main window, so that it hides neither the source nor the
+    // kit's panel; where the screen ends too soon, as low as the screen
+    // allows (over the main window's lowest rows, not its middle). Only on a
+    // screen with no room for that either, where it was designed to be.
     const QPoint designed = window.pos();
     const QRect frame = owner_->frameGeometry();
-    const QPoint below(frame.left() + designed.x(), frame.bottom() + 1);
     constexpr int kTitleBar = 32;  // room for the window's own frame
+    const QSize outer = window.size() + QSize(0, kTitleBar);
     const QScreen* screen = owner_->screen();
-    if (screen &&
-        screen->availableGeometry().contains(QRect(below, window.size() + QSize(0, kTitleBar)))) {
-        window.move(below);
-    } else {
+    if (!screen) {
         window.move(owner_->pos() + designed);
+        return;
     }
+    const QRect available = screen->availableGeometry();
+    const int top = std::min(frame.bottom() + 1, available.bottom() + 1 - outer.height());
+    const QPoint at(frame.left() + designed.x(), top);
+    if (top >= frame.top() + frame.height() / 2 && available.contains(QRect(at, outer)))
+        window.move(at);
+    else
+        window.move(owner_->pos() + designed);
 }
 
 AssemblerBridge::AssemblerBridge(app::Platform& platform, QWidget* owner)

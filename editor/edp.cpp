@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QShortcut>
 #include <QStyle>
 #include <QThread>
 
@@ -41,6 +42,11 @@ TEdP::TEdP(EditorHost& host, QWidget* parent) : QMdiSubWindow(parent), host_(hos
     mm->setFont(controls::vclFont("Courier New", -12));
     setWidget(mm);
     FontDialog1 = controls::vclFont("MS Sans Serif", -11);
+
+    // Ctrl+S saves, as in every editor; the menu's items carry no shortcut.
+    auto* save = new QShortcut(QKeySequence::Save, this, nullptr, nullptr,
+                               Qt::WidgetWithChildrenShortcut);
+    connect(save, &QShortcut::activated, this, [this] { Salvar(); });
 
     // Every change of the text and every move of the caret, by key or mouse.
     connect(mm, &QPlainTextEdit::cursorPositionChanged, this, [this] { updateStatusPanels(); });

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QStatusBar>
+#include <QTest>
 #include <QTextCursor>
 #include <QTimer>
 #include <csignal>
@@ -282,6 +283,20 @@ TEST_F(EditorWindow, SalvarWritesToTheFileAgainWithoutAsking) {
     EXPECT_TRUE(platform.requests().empty());
     EXPECT_EQ(readFile(file), "\tNOP\r\n\tEND");
     EXPECT_EQ(edp().windowTitle(), QStringLiteral("Editor de Programas - ") + file);
+}
+
+TEST_F(EditorWindow, CtrlSSavesLikeSalvar) {
+    const QString file = openFile(QStringLiteral("a.asm"), "\tNOP\r\n");
+    edp().mm->moveCursor(QTextCursor::End);
+    type(QStringLiteral("\tEND"));
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    edp().mm->setFocus();
+    QTest::keyClick(edp().mm, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(platform.requests().empty());
+    EXPECT_EQ(readFile(file), "\tNOP\r\n\tEND");
+    EXPECT_FALSE(edp().isModified());
 }
 
 // A file that only the replaced extension names was not confirmed in the
