@@ -76,22 +76,23 @@ RunResult Cpu8051::execute(uint64_t maxCycles, const RunOptions& options) {
     } while (0)
 #define BIT_BYTE(b) kBits[b].byte
 #define BIT_MASK(b) kBits[b].mask
-// The bits of RAM 20h-2Fh, the ones programs use most, straight from the
-// array; the SFR bits through the direct addressing above.
+// The bits of RAM 20h-2Fh and of the plain SFRs (B, P1...), the ones
+// programs use most, straight from the array; ACC, PSW, the timers and the
+// interrupt registers through the direct addressing above.
 #define RD_BIT(b) \
-    (((kBits[b].inRam ? d[kBits[b].byte] : RD_DIRECT(kBits[b].byte)) & kBits[b].mask) != 0)
-#define WR_BIT(b, value)                                              \
-    do {                                                              \
-        const BitPlace place_ = kBits[b];                             \
-        if (place_.inRam) {                                           \
-            uint8_t& byte_ = d[place_.byte];                          \
-            byte_ = (value) ? uint8_t(byte_ | place_.mask)            \
-                            : uint8_t(byte_ & ~place_.mask);          \
-        } else {                                                      \
-            const uint8_t old_ = RD_DIRECT(place_.byte);              \
-            WR_DIRECT(place_.byte, (value) ? uint8_t(old_ | place_.mask) \
+    (((kBits[b].plainRead ? d[kBits[b].byte] : RD_DIRECT(kBits[b].byte)) & kBits[b].mask) != 0)
+#define WR_BIT(b, value)                                                    \
+    do {                                                                    \
+        const BitPlace place_ = kBits[b];                                   \
+        if (place_.plainWrite) {                                            \
+            uint8_t& byte_ = d[place_.byte];                                \
+            byte_ = (value) ? uint8_t(byte_ | place_.mask)                  \
+                            : uint8_t(byte_ & ~place_.mask);                \
+        } else {                                                            \
+            const uint8_t old_ = RD_DIRECT(place_.byte);                    \
+            WR_DIRECT(place_.byte, (value) ? uint8_t(old_ | place_.mask)    \
                                            : uint8_t(old_ & ~place_.mask)); \
-        }                                                             \
+        }                                                                   \
     } while (0)
 #define REL(offset) uint16_t(next + int8_t(offset))
 #define PUSH8(value)                                 \

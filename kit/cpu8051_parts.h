@@ -109,14 +109,15 @@ inline constexpr DirectKinds kDirect = makeDirectKinds();
 struct BitPlace {
     uint8_t byte;
     uint8_t mask;
-    bool inRam;  // in RAM 20h-2Fh
+    bool plainRead;   // the byte reads straight from the data array
+    bool plainWrite;  // and is written straight into it
 };
 
 inline constexpr std::array<BitPlace, 256> kBits = [] {
     std::array<BitPlace, 256> t{};
     for (unsigned b = 0; b < 256; ++b) {
-        const bool inRam = b < 0x80;
-        t[b] = {uint8_t(inRam ? 0x20 + (b >> 3) : b & 0xF8), uint8_t(1u << (b & 7)), inRam};
+        const uint8_t byte = uint8_t(b < 0x80 ? 0x20 + (b >> 3) : b & 0xF8);
+        t[b] = {byte, uint8_t(1u << (b & 7)), kDirect.plainRead[byte], kDirect.plainWrite[byte]};
     }
     return t;
 }();
