@@ -10,8 +10,8 @@
 // their results in R0-R7, which must agree. Times are processor times of
 // the processes: kit51's whole process (start-up and HEX reading
 // included), s51's with its start-up (measured with an empty script)
-// subtracted. The best of several runs counts, so that a busy machine
-// disturbs the ratio less.
+// subtracted. The runs of both alternate in rounds and the best of each
+// counts, so that a busy machine disturbs the ratio less.
 //
 // Usage: bench_kit51
 #include <bitset>
@@ -233,46 +233,47 @@ int main() {
         const std::string hex = (dir / "prog.hex").string();
         std::ofstream(hex) << bench::intelHex(image);
 
-        double ours = 1e9;
-        std::string ourOutput;
-        for (int i = 0; i < 7; ++i) {
-            const auto r =
-                bench::runProcess({kit51, "--max", std::to_string(n), hex}, dir / "kit51.out");
-            if (r.status != 0) {
-                std::fprintf(stderr, "kit51 failed: %s\n", r.output.c_str());
-                return 1;
+        // Rounds of a few kit51 runs and one s51 run, so that both meet the
+        // machine in the same moods; the best run of each counts. kit51's
+        // runs last tens of milliseconds, where one disturbance weighs much:
+        // more of them than of s51's seconds-long runs.
+        constexpr int kRounds = 3, kOurRunsARound = 5;
+        char stopAt[32];  // s51 stops on FIM: a delay loop (DJNZ R6,$) jumps to itself too
+        std::snprintf(stopAt, sizeof stopAt, "break 0x%04x\n", end);
+        double ours = 1e9, theirs = 1e9;
+        std::string ourOutput, s51Output;
+        for (int round = 0; round < kRounds; ++round) {
+            for (int i = 0; i < kOurRunsARound; ++i) {
+                const auto r =
+                    bench::runProcess({kit51, "--max", std::to_string(n), hex}, dir / "kit51.out");
+                if (r.status != 0) {
+                    std::fprintf(stderr, "kit51 failed: %s\n", r.output.c_str());
+                    return 1;
+                }
+                ours = std::min(ours, r.seconds);
+                ourOutput = r.output;
             }
-            ours = std::min(ours, r.seconds);
-            ourOutput = r.output;
-        }
-        const double oursRate = double(n) / std::max(ours, 1e-6);
-        std::printf("%s: %llu instructions\n", p.name, (unsigned long long)n);
-        std::printf(
-            "  kit51 --max %llu: %7.1f M instructions/s (whole process, best of 7: %.3f s)\n",
-            (unsigned long long)n, oursRate / 1e6, ours);
-        if (field(ourOutput, "PC") != end) {
-            std::printf("  kit51 did not end on FIM: %s", ourOutput.c_str());
-            allAgree = false;
-        }
-        if (s51.empty()) continue;
-
-        double theirs = 1e9;
-        std::string s51Output;
-        for (int i = 0; i < 3; ++i) {
-            // Stopped by a breakpoint on FIM: a delay loop (DJNZ R6,$) is
-            // a jump to itself too.
-            char stopAt[32];
-            std::snprintf(stopAt, sizeof stopAt, "break 0x%04x\n", end);
+            if (s51.empty()) continue;
             const auto r = bench::runS51(
                 s51, dir, "file \"" + hex + "\"\n" + stopAt + "run\ndump iram 0x00 0x07\nquit\n");
             if (r.status != 0) continue;
             theirs = std::min(theirs, r.seconds);
             s51Output = r.output;
         }
+        const double oursRate = double(n) / std::max(ours, 1e-6);
+        std::printf("%s: %llu instructions\n", p.name, (unsigned long long)n);
+        std::printf(
+            "  kit51 --max %llu: %7.1f M instructions/s (whole process, best of %d: %.3f s)\n",
+            (unsigned long long)n, oursRate / 1e6, kRounds * kOurRunsARound, ours);
+        if (field(ourOutput, "PC") != end) {
+            std::printf("  kit51 did not end on FIM: %s", ourOutput.c_str());
+            allAgree = false;
+        }
+        if (s51.empty()) continue;
         const double theirsRate = double(n) / std::max(theirs - startup, 1e-6);
         std::printf(
-            "  s51:   %7.1f M instructions/s (best of 3: %.2f s, start-up %.3f s subtracted)\n",
-            theirsRate / 1e6, theirs, startup);
+            "  s51:   %7.1f M instructions/s (best of %d: %.2f s, start-up %.3f s subtracted)\n",
+            theirsRate / 1e6, kRounds, theirs, startup);
         bool same = true;
         for (int r = 0; r < 8; ++r) {
             const long ourR = field(ourOutput, "R" + std::to_string(r));
