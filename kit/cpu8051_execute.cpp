@@ -31,8 +31,8 @@ RunResult Cpu8051::execute(uint64_t maxCycles, const RunOptions& options) {
     uint64_t limit = std::min(eventCycle_, end);
     StopReason reason = StopReason::Cycles;
 
-    // The opcode switch below is laid out as a table, one opcode or one
-    // group of opcodes a line.
+    // The instructions below are laid out as a table, one opcode or one
+    // group of opcodes a line, each under its label in kDispatch.
     // clang-format off
 // Operand bytes of the current instruction.
 #define IMM1 m[uint16_t(pc + 1)]
@@ -216,7 +216,7 @@ boundary:
     op = m[pc];
     goto* kDispatch[op];
 
-        {
+        {  // the instructions, reached only through kDispatch
         // ---- Arithmetic ----
         OP(0x24) addTo(a, psw, IMM1, 0); pc = next; NEXT;
         OP(0x25) { const uint8_t ad = IMM1; addTo(a, psw, RD_DIRECT(ad), 0); pc = next; } NEXT;
