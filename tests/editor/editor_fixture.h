@@ -23,6 +23,7 @@
 #include "editor/edp.h"
 #include "editor/source_edit.h"
 #include "kit/virtual_kit.h"
+#include "tests/common/menu_items.h"
 #include "tests/common/window_world.h"
 
 namespace ktx::editor::testing {
@@ -97,14 +98,7 @@ protected:
     }
     bool editorOpen() { return commands().EdP() != nullptr; }
     // The item of the current menu with this caption.
-    QAction* menuItem(QStringView caption) {
-        for (const auto& row : window->menus().Menu_Item) {
-            for (const auto& item : row) {
-                if (item && item->text() == caption) return item;
-            }
-        }
-        return nullptr;
-    }
+    QAction* menuItem(QStringView caption) { return ktx::testing::menuItem(*window, caption); }
     // Chooses the item of the current menu with this caption.
     void choose(QStringView caption) {
         QAction* item = menuItem(caption);

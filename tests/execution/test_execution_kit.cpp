@@ -15,6 +15,7 @@
 #include "controls/edit_byte_vn.h"
 #include "controls/label_vn.h"
 #include "controls/vcl_label.h"
+#include "tests/common/menu_items.h"
 #include "tests/execution/execution_script.h"
 #include "tests/views/views_fixture.h"
 #include "views/change_marks.h"
@@ -41,15 +42,7 @@ protected:
     }
 
     app::ExecutionCommands& exec() { return window->execution(); }
-    void click(QStringView caption) {
-        for (const auto& row : window->menus().Menu_Item)
-            for (const auto& item : row)
-                if (item && item->text() == caption) {
-                    window->router().Main_MainMenuClick(item);
-                    return;
-                }
-        ADD_FAILURE() << "no item " << caption.toString().toStdString();
-    }
+    void click(QStringView caption) { ktx::testing::clickMenuItem(*window, caption); }
     // The bits of a Lbl_Bin row as a byte.
     uint8_t bits(int row) {
         uint8_t v = 0;

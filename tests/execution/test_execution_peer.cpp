@@ -20,6 +20,7 @@
 #include "controls/vcl_style.h"
 #include "link/ui/cont_cicl.h"
 #include "link/ui/exec_sinc.h"
+#include "tests/common/menu_items.h"
 #include "tests/common/test_names.h"
 #include "tests/execution/execution_script.h"
 #include "tests/views/views_fixture.h"
@@ -42,15 +43,7 @@ protected:
 
     app::ExecutionCommands& exec() { return window->execution(); }
     // Runs the command of the connected menu item with this caption.
-    void click(QStringView caption) {
-        for (const auto& row : window->menus().Menu_Item)
-            for (const auto& item : row)
-                if (item && item->text() == caption) {
-                    window->router().Main_MainMenuClick(item);
-                    return;
-                }
-        ADD_FAILURE() << "no item " << caption.toString().toStdString();
-    }
+    void click(QStringView caption) { ktx::testing::clickMenuItem(*window, caption); }
     // The program view lists eleven records from `a` (lengths as given),
     // with the PC shown at `pc` and the marks repainted with follow.
     void showProgram(uint16_t a, uint16_t pc, const std::vector<int>& lengths = {}) {

@@ -15,6 +15,7 @@
 #include "controls/edit_byte_vn.h"
 #include "tests/common/fault_sweep.h"
 #include "tests/common/kit_script.h"
+#include "tests/common/menu_items.h"
 #include "tests/common/test_names.h"
 #include "tests/common/window_world.h"
 #include "tests/execution/execution_script.h"
@@ -30,13 +31,7 @@ namespace c = app::captions;
 
 // Runs the command of the current menu's item with this caption.
 void click(app::TTela_Inicial& w, QStringView caption) {
-    for (const auto& row : w.menus().Menu_Item)
-        for (const auto& item : row)
-            if (item && item->text() == caption) {
-                w.router().Main_MainMenuClick(item);
-                return;
-            }
-    ADD_FAILURE() << "no item " << caption.toString().toStdString();
+    clickMenuItem(w, caption);
 }
 
 // Before the exchange under test: the program view lists 0100h to 010Ah

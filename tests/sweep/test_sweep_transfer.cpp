@@ -55,11 +55,8 @@ TEST(FaultSweep, PcModeLoadWithItsEndAndVerify) {
     SweepOptions o;
     o.script = [](link::ScriptedPeer& p) {
         ts::loadCommand(p);
-        p.expect({0x0D, 0x03, 0x00, 0x30, 0x02, 0x00, 0x30});
-        p.expect({0x0D, 0x00});
-        ts::extRefresh(p);
-        ts::pcWrite(p, 0x0030);
-        ts::readRange(p, 0x0030, 0x0032, {0x02, 0x00, 0x30});
+        ts::oneRecordWithPcEnd(p, {0x0D, 0x03, 0x00, 0x30, 0x02, 0x00, 0x30},
+                               0x0030, {0x02, 0x00, 0x30});
     };
     o.world = windowWorlds(true, [file](WindowWorld& w, const Arm& arm) {
         arm();

@@ -47,11 +47,8 @@ const LoadCase kLoadCases[] = {
      false,
      [](ScriptedPeer& p) {
          ts::loadCommand(p);
-         p.expect({0x0D, 0x03, 0x00, 0x30, 0x02, 0x00, 0x30});
-         p.expect({0x0D, 0x00});
-         ts::extRefresh(p);
-         ts::pcWrite(p, 0x0030);
-         ts::readRange(p, 0x0030, 0x0032, {0x02, 0x00, 0x30});
+         ts::oneRecordWithPcEnd(p, {0x0D, 0x03, 0x00, 0x30, 0x02, 0x00, 0x30},
+                                0x0030, {0x02, 0x00, 0x30});
      },
      {},
      "Carregado e verificado: p.hex (3 bytes)",
@@ -61,11 +58,8 @@ const LoadCase kLoadCases[] = {
      false,
      [](ScriptedPeer& p) {
          ts::loadCommand(p);
-         p.expect({0x0D, 0x03, 0x00, 0x30, 0x02, 0x00, 0x30});
-         p.expect({0x0D, 0x00});
-         ts::extRefresh(p);
-         ts::pcWrite(p, 0x0030);
-         ts::readRange(p, 0x0030, 0x0032, {0x02, 0x00, 0x30});
+         ts::oneRecordWithPcEnd(p, {0x0D, 0x03, 0x00, 0x30, 0x02, 0x00, 0x30},
+                                0x0030, {0x02, 0x00, 0x30});
      },
      {},
      "Carregado e verificado: p.hex (3 bytes)",
@@ -84,11 +78,7 @@ const LoadCase kLoadCases[] = {
      false,
      [](ScriptedPeer& p) {
          ts::loadCommand(p);
-         p.expect({0x0D, 0x01, 0x00, 0x40, 0x99});
-         p.expect({0x0D, 0x00});
-         ts::extRefresh(p);
-         ts::pcWrite(p, 0x0040);
-         ts::readRange(p, 0x0040, 0x0040, {0x99});
+         ts::oneRecordWithPcEnd(p, {0x0D, 0x01, 0x00, 0x40, 0x99}, 0x0040, {0x99});
      },
      {},
      "Carregado e verificado: p.hex (1 bytes)",
@@ -98,11 +88,7 @@ const LoadCase kLoadCases[] = {
      false,
      [](ScriptedPeer& p) {
          ts::loadCommand(p);
-         p.expect({0x0D, 0x01, 0x00, 0x40, 0xE4});
-         p.expect({0x0D, 0x00});
-         ts::extRefresh(p);
-         ts::pcWrite(p, 0x0040);
-         ts::readRange(p, 0x0040, 0x0040, {0xE4});
+         ts::oneRecordWithPcEnd(p, {0x0D, 0x01, 0x00, 0x40, 0xE4}, 0x0040, {0xE4});
      },
      {},
      QString::fromUtf8(
@@ -143,11 +129,8 @@ const LoadCase kLoadCases[] = {
      false,
      [](ScriptedPeer& p) {
          ts::loadCommand(p);
-         p.expect({0x0D, 0x03, 0x00, 0x30, 0x02, 0x00, 0x30});
-         p.expect({0x0D, 0x00});
-         ts::extRefresh(p);
-         ts::pcWrite(p, 0x0030);
-         ts::readRange(p, 0x0030, 0x0032, {0x02, 0xFF, 0x30});
+         ts::oneRecordWithPcEnd(p, {0x0D, 0x03, 0x00, 0x30, 0x02, 0x00, 0x30},
+                                0x0030, {0x02, 0xFF, 0x30});
      },
      {QString::fromUtf8("A verificação encontrou 1 byte(s) diferente(s) do arquivo no "
                         "KTX-5170:\n\n0031: carregado 00, lido FF")},
@@ -281,11 +264,7 @@ TEST_F(TransferWindowTest, ProgressShowsWhileTheBytesGo) {
 }
 
 TEST_F(TransferWindowTest, EditorLoadSkipsTheLoadCommand) {
-    peer().expect({0x0D, 0x01, 0x00, 0x40, 0xE4});
-    peer().expect({0x0D, 0x00});
-    ts::extRefresh(peer());
-    ts::pcWrite(peer(), 0x0040);
-    ts::readRange(peer(), 0x0040, 0x0040, {0xE4});
+    ts::oneRecordWithPcEnd(peer(), {0x0D, 0x01, 0x00, 0x40, 0xE4}, 0x0040, {0xE4});
     EXPECT_TRUE(window().transfer().Load_Prog(writeFile("p.hex", ":01004000E4DB\r\n:00000001FF")));
     expectScriptPlayed();
     EXPECT_TRUE(platform().messages().isEmpty());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "link/scripted_peer.h"
@@ -53,6 +54,19 @@ inline void readRange(link::ScriptedPeer& p, uint16_t first, uint16_t last,
     s::word(p, last);
     p.replyEach(bytes);
     p.reply('y');
+}
+
+// A load of one data record in PC mode, after its load command: the record
+// (`record`: 0Dh, count, address, data), the end, then the external RAM
+// view, the program counter written to the record's address `at`, and the
+// verify's read-back of what the kit holds there (`readBack`).
+inline void oneRecordWithPcEnd(link::ScriptedPeer& p, std::initializer_list<uint8_t> record,
+                               uint16_t at, const std::vector<uint8_t>& readBack) {
+    p.expect(record);
+    p.expect({0x0D, 0x00});
+    extRefresh(p);
+    pcWrite(p, at);
+    readRange(p, at, uint16_t(at + readBack.size() - 1), readBack);
 }
 
 }  // namespace ktx::testing::transfer_script

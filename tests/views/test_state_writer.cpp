@@ -315,18 +315,6 @@ protected:
         window->show();
         QApplication::setActiveWindow(window.get());
     }
-    // "&Conectar" from the menu; RESET is pressed while the window waits.
-    void connectByMenu() {
-        platform.answerModal([this](QDialog& d) {
-            d.show();
-            kit.pressReset();
-            for (int i = 0; i < 50 && d.isVisible(); ++i) window->Timer1Timer();
-            return d.result();
-        });
-        window->router().Main_MainMenuClick(window->menus().Menu_Item[1][0]);
-        ASSERT_EQ(window->menus().layout(), app::Menus::Layout::Conect);
-        ASSERT_TRUE(linkUp());
-    }
 };
 
 TEST_F(WriteKit, TypedAndClickedValuesReachTheKit) {

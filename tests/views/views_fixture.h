@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <memory>
 #include <string>
 
+#include "app/menus.h"
+#include "app/router.h"
 #include "app/tela_inicial.h"
 #include "app/test_platform.h"
 #include "controls/vcl_label.h"
@@ -116,6 +119,19 @@ protected:
         reader().Load_Start_Addr = start;
         ASSERT_EQ(reader().Get_Data_KTX_5170(), link::Outcome::Ok);
         ASSERT_FALSE(state().Kit_Busy);
+    }
+    // "&Conectar" from the menu, as a user connects; RESET is pressed while
+    // the waiting window is up.
+    void connectByMenu() {
+        platform.answerModal([this](QDialog& d) {
+            d.show();
+            kit.pressReset();
+            for (int i = 0; i < 50 && d.isVisible(); ++i) window->Timer1Timer();
+            return d.result();
+        });
+        window->router().Main_MainMenuClick(window->menus().Menu_Item[1][0]);
+        ASSERT_EQ(window->menus().layout(), app::Menus::Layout::Conect);
+        ASSERT_TRUE(linkUp());
     }
     // Writes code bytes into the kit's program memory.
     void poke(uint16_t at, std::initializer_list<uint8_t> bytes) {
