@@ -1,6 +1,7 @@
 #include "kit/cpu8051.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "kit/cpu8051_parts.h"
 

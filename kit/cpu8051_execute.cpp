@@ -42,10 +42,13 @@ RunResult Cpu8051::execute(uint64_t maxCycles, const RunOptions& options) {
 // The cycle at which the current instruction began: its cycles have been
 // counted already (BEGIN), and only SFR accesses ask.
 #define START_CYCLE (cyc - kTiming[op].cycles)
-// Direct addressing. An instruction reaches an SFR at the end of its first
-// machine cycle; the slow path may move the next event.
+// Likely conditions are laid out on the straight path, the rest out of line.
+#define LIKELY(condition) __builtin_expect(bool(condition), 1)
+// Direct addressing: RAM and the plain SFRs straight from the array. An
+// instruction reaches another SFR at the end of its first machine cycle;
+// the slow path may move the next event.
 #define RD_DIRECT(addr)                                          \
-    ((addr) < 0x80 || kDirect.plainRead[addr] ? d[addr]          \
+    (LIKELY(kDirect.plainRead[addr]) ? d[addr]                   \
      : (addr) == sfr::ACC    ? a                                 \
      : (addr) == sfr::PSW    ? uint8_t((psw & 0xFE) | parity(a)) \
                              : (cycles_ = START_CYCLE + 1, readSfr(addr)))
@@ -53,7 +56,7 @@ RunResult Cpu8051::execute(uint64_t maxCycles, const RunOptions& options) {
     do {                                                 \
         const uint8_t addr_ = (addr);                    \
         const uint8_t value_ = (value);                  \
-        if (addr_ < 0x80 || kDirect.plainWrite[addr_]) { \
+        if (LIKELY(kDirect.plainWrite[addr_])) {         \
             d[addr_] = value_;                           \
         } else if (addr_ == sfr::ACC) {                  \
             a = value_;                                  \
@@ -80,11 +83,12 @@ RunResult Cpu8051::execute(uint64_t maxCycles, const RunOptions& options) {
 // programs use most, straight from the array; ACC, PSW, the timers and the
 // interrupt registers through the direct addressing above.
 #define RD_BIT(b) \
-    (((kBits[b].plainRead ? d[kBits[b].byte] : RD_DIRECT(kBits[b].byte)) & kBits[b].mask) != 0)
+    (((LIKELY(kBits[b].plainRead) ? d[kBits[b].byte] : RD_DIRECT(kBits[b].byte)) & \
+      kBits[b].mask) != 0)
 #define WR_BIT(b, value)                                                    \
     do {                                                                    \
         const BitPlace place_ = kBits[b];                                   \
-        if (place_.plainWrite) {                                            \
+        if (LIKELY(place_.plainWrite)) {                                    \
             uint8_t& byte_ = d[place_.byte];                                \
             byte_ = (value) ? uint8_t(byte_ | place_.mask)                  \
                             : uint8_t(byte_ & ~place_.mask);                \
@@ -455,12 +459,23 @@ boundary:
             }
             NEXT;
         OP(0x73) pc = uint16_t((d[sfr::DPH] << 8 | d[sfr::DPL]) + a); NEXT;
-        OP(0x40) pc = (psw & kCY) ? REL(IMM1) : next; NEXT;
-        OP(0x50) pc = (psw & kCY) ? next : REL(IMM1); NEXT;
-        OP(0x60) pc = a == 0 ? REL(IMM1) : next; NEXT;
-        OP(0x70) pc = a != 0 ? REL(IMM1) : next; NEXT;
-        OP(0x20) { const uint8_t bit = IMM1; pc = RD_BIT(bit) ? REL(IMM2) : next; } NEXT;
-        OP(0x30) { const uint8_t bit = IMM1; pc = RD_BIT(bit) ? next : REL(IMM2); } NEXT;
+        // Conditional jumps end each way on a NEXT of its own: the processor
+        // then predicts the instruction that follows from the outcome, and
+        // a wrong guess is found as soon as the condition is known.
+        OP(0x40) if (psw & kCY) { pc = REL(IMM1); NEXT; } pc = next; NEXT;  // JC
+        OP(0x50) if (psw & kCY) { pc = next; NEXT; } pc = REL(IMM1); NEXT;  // JNC
+        OP(0x60) if (a == 0) { pc = REL(IMM1); NEXT; } pc = next; NEXT;     // JZ
+        OP(0x70) if (a != 0) { pc = REL(IMM1); NEXT; } pc = next; NEXT;     // JNZ
+        OP(0x20) {  // JB
+            const uint8_t bit = IMM1;
+            if (RD_BIT(bit)) { pc = REL(IMM2); NEXT; }
+            pc = next;
+        } NEXT;
+        OP(0x30) {  // JNB
+            const uint8_t bit = IMM1;
+            if (RD_BIT(bit)) { pc = next; NEXT; }
+            pc = REL(IMM2);
+        } NEXT;
         OP(0x10) {  // JBC
             const uint8_t bit = IMM1;
             const uint8_t byte = BIT_BYTE(bit);
@@ -472,11 +487,12 @@ boundary:
                 pc = next;
             }
         } NEXT;
-#define CJNE(x, y)                        \
-    {                                     \
-        const uint8_t x_ = (x), y_ = (y); \
-        setCarry(psw, x_ < y_);           \
-        pc = x_ != y_ ? REL(IMM2) : next; \
+#define CJNE(x, y)                              \
+    {                                           \
+        const uint8_t x_ = (x), y_ = (y);       \
+        setCarry(psw, x_ < y_);                 \
+        if (x_ != y_) { pc = REL(IMM2); NEXT; } \
+        pc = next;                              \
     }
         OP(0xB4) CJNE(a, IMM1) NEXT;
         OP(0xB5) { const uint8_t ad = IMM1; CJNE(a, RD_DIRECT(ad)) } NEXT;
@@ -491,10 +507,11 @@ boundary:
             }
             const uint8_t v = uint8_t(RD_DIRECT(ad) - 1);
             WR_DIRECT(ad, v);
-            pc = v ? REL(IMM2) : next;
+            if (v) { pc = REL(IMM2); NEXT; }
+            pc = next;
         } NEXT;
         CASE_RN(0xD8, if (IMM1 == 0xFE) { SELF_DJNZ(RN(n), next); }
-                      else { pc = --RN(n) ? REL(IMM1) : next; })
+                      else { if (--RN(n)) { pc = REL(IMM1); NEXT; } pc = next; })
 
         op_0x00:
         op_0xA5:  // unassigned: a one-byte no-operation
@@ -526,6 +543,7 @@ boundary:
 #undef SELF_DJNZ
 #undef NEXT
 #undef START_CYCLE
+#undef LIKELY
 #undef RI2
 #undef RN8
 stopped: __attribute__((unused));  // the return that ends a run leaves from here

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
 
 #include "isa51/instruction_table.h"
@@ -122,8 +121,12 @@ inline constexpr std::array<BitPlace, 256> kBits = [] {
     return t;
 }();
 
+// PSW's P bit. Folded by hand: without a popcount instruction in the
+// target, std::popcount becomes a library call, and a call inside the fetch
+// loop makes the compiler keep fewer of the loop's values in registers.
 inline uint8_t parity(uint8_t v) {
-    return uint8_t(std::popcount(v) & 1);
+    v = uint8_t(v ^ v >> 4);
+    return uint8_t(0x6996u >> (v & 0x0F) & 1);
 }
 
 // ---- ALU ----
