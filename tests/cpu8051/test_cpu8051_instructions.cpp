@@ -2,6 +2,8 @@
 // the state before, the state after (see cpu_state.h for the notation).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <memory>
 #include <vector>
 
@@ -221,6 +223,23 @@ TEST(Cpu8051Instructions, EveryOpcodeTakesItsTableLengthAndCycles) {
         if (!jumps) {
             EXPECT_EQ(cpu.pc(), 0x0100 + in.length) << std::hex << op;
         }
+    }
+}
+
+// PSW's P bit is the parity of A for every value, as a program reads it
+// (MOV R0,PSW inside the fetch loop) and as the views read it.
+TEST(Cpu8051Instructions, ParityFollowsEveryValueOfA) {
+    auto memory = std::make_unique<Cpu8051::Memory>();
+    for (int v = 0; v < 256; ++v) {
+        const std::vector<uint8_t> code = {0x74, uint8_t(v), 0xA8, 0xD0};  // MOV A,#v; MOV R0,PSW
+        std::copy(code.begin(), code.end(), memory->begin() + 0x0100);
+        Cpu8051 cpu(*memory);
+        cpu.setPc(0x0100);
+        cpu.step();
+        cpu.step();
+        const int expected = std::popcount(unsigned(v)) & 1;
+        EXPECT_EQ(cpu.reg(0) & 1, expected) << std::hex << v;
+        EXPECT_EQ(cpu.psw() & 1, expected) << std::hex << v;
     }
 }
 
