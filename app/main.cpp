@@ -175,6 +175,9 @@ int main(int argc, char** argv) {
         if (first) {
             kitPanel = std::make_unique<ktx::kit::VirtualKitWindow>(virtualKit);
             kitPanel->setAttribute(Qt::WA_QuitOnClose, false);
+            // Shown beside the main window, the panel leaves the keyboard
+            // there: Ctrl+C must connect right after start-up.
+            kitPanel->setAttribute(Qt::WA_ShowWithoutActivating);
             raiser->side = kitPanel.get();
         }
         if (first && mainWindow && mainWindow->screen()) {
