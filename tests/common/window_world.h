@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "app/captions.h"
 #include "app/menus.h"
@@ -101,6 +102,20 @@ private:
 inline std::function<std::unique_ptr<SweepWorld>()> windowWorlds(bool connected,
                                                                  WindowWorld::Action action) {
     return [connected, action] { return std::make_unique<WindowWorld>(connected, action); };
+}
+
+// One case of a table swept on a connected window: the kit's side of the
+// good exchange, what the user does, and what the views show after the good
+// run. Named in the test's name by its `name`.
+struct WindowSweepCase {
+    const char* name;
+    std::function<void(link::ScriptedPeer&)> script;
+    WindowWorld::Action action;
+    std::function<void(WindowWorld&)> good;
+};
+
+inline void PrintTo(const WindowSweepCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 }  // namespace ktx::testing

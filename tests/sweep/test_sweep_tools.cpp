@@ -69,16 +69,7 @@ WindowWorld::Action goToAction(int k, const char* address) {
     };
 }
 
-struct SweepCase {
-    const char* name;
-    std::function<void(link::ScriptedPeer&)> script;
-    WindowWorld::Action action;
-    std::function<void(WindowWorld&)> good;  // what the good run shows
-};
-
-void PrintTo(const SweepCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using SweepCase = WindowSweepCase;
 
 class ToolSweep : public ::testing::TestWithParam<SweepCase> {};
 

@@ -50,17 +50,7 @@ void regWrite(link::ScriptedPeer& p, uint8_t code, uint8_t value,
     s::close(p);
 }
 
-struct SweepCase {
-    const char* name;
-    std::function<void(link::ScriptedPeer&)> script;
-    WindowWorld::Action action;
-    // What the views show after the good run.
-    std::function<void(WindowWorld&)> good;
-};
-
-void PrintTo(const SweepCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using SweepCase = WindowSweepCase;
 
 class WriteSweep : public ::testing::TestWithParam<SweepCase> {};
 
