@@ -26,36 +26,41 @@ QString textOf(const QWidget* w) {
 ChangeMarks::ChangeMarks(RegisterPanel& registers, RamViews& ram)
     : registers_(registers), ram_(ram) {}
 
-ChangeMarks::Snapshot ChangeMarks::take() const {
-    Snapshot s;
+template <class F>
+void ChangeMarks::eachValue(F&& f) const {
     const RegisterPanel& r = registers_;
-    const std::initializer_list<const QWidget*> fields = {
+    const auto field = [&](QWidget* w) {
+        if (w) f(Key{Kind::Field, reinterpret_cast<uintptr_t>(w)}, w);
+    };
+    const std::initializer_list<QWidget*> fields = {
         r.E_Acum, r.E_B, r.E_SP, r.E_SCON, r.E_DPTR, r.E_PC, r.E_T0H, r.E_T0L, r.E_T1H, r.E_T1L};
-    for (const QWidget* f : fields) {
-        if (f) s.fields[f] = textOf(f);
-    }
+    for (QWidget* w : fields) field(w);
     for (const auto& row : r.Lbl_Bin)
-        for (const controls::TLabelVN* bit : row)
-            if (bit) s.fields[bit] = textOf(bit);
+        for (controls::TLabelVN* bit : row) field(bit);
     if (r.SB_SP) {
         for (int i = 0; i < RegisterPanel::kStackCells; ++i)
-            if (const auto* cell = r.Lbl_Stack[size_t(i)])
-                s.stack[unsigned(r.SB_SP->value() + i)] = cell->text();
+            if (QWidget* cell = r.Lbl_Stack[size_t(i)])
+                f(Key{Kind::Stack, uintptr_t(r.SB_SP->value() + i)}, cell);
     }
     for (int row = 0; row < RamViews::kIntRows; ++row) {
         if (!ram_.Lbl_AddrMRI[size_t(row)]) continue;
         const unsigned first = ram_.intRowAddress(row);
         for (int col = 0; col < 8; ++col)
-            if (const auto* cell = ram_.Edt_MRI[size_t(row)][size_t(col)])
-                s.internal[(first + unsigned(col)) & 0xFFu] = cell->text();
+            if (QWidget* cell = ram_.Edt_MRI[size_t(row)][size_t(col)])
+                f(Key{Kind::Internal, (first + unsigned(col)) & 0xFFu}, cell);
     }
     for (int row = 0; row < RamViews::kExtRows; ++row) {
         if (!ram_.Lbl_AddrMRE[size_t(row)]) continue;
         const unsigned first = ram_.extRowAddress(row);
         for (int col = 0; col < 8; ++col)
-            if (const auto* cell = ram_.Edt_MRE[size_t(row)][size_t(col)])
-                s.external[(first + unsigned(col)) & 0xFFFFu] = cell->text();
+            if (QWidget* cell = ram_.Edt_MRE[size_t(row)][size_t(col)])
+                f(Key{Kind::External, (first + unsigned(col)) & 0xFFFFu}, cell);
     }
+}
+
+ChangeMarks::Snapshot ChangeMarks::take() const {
+    Snapshot s;
+    eachValue([&](const Key& key, const QWidget* w) { s[key] = textOf(w); });
     return s;
 }
 
@@ -68,42 +73,10 @@ void ChangeMarks::begin() {
 void ChangeMarks::end() {
     if (!begun_) return;
     begun_ = false;
-    const Snapshot now = take();
-    const auto differs = [](const std::map<unsigned, QString>& was, unsigned address,
-                            const QString& text) {
-        const auto it = was.find(address);
-        return it != was.end() && it->second != text;
-    };
-    for (const auto& [w, text] : now.fields) {
-        const auto it = before_.fields.find(w);
-        if (it != before_.fields.end() && it->second != text) mark(const_cast<QWidget*>(w));
-    }
-    const RegisterPanel& r = registers_;
-    if (r.SB_SP) {
-        for (int i = 0; i < RegisterPanel::kStackCells; ++i) {
-            controls::VclLabel* cell = r.Lbl_Stack[size_t(i)];
-            const unsigned a = unsigned(r.SB_SP->value() + i);
-            if (cell && differs(before_.stack, a, cell->text())) mark(cell);
-        }
-    }
-    for (int row = 0; row < RamViews::kIntRows; ++row) {
-        if (!ram_.Lbl_AddrMRI[size_t(row)]) continue;
-        const unsigned first = ram_.intRowAddress(row);
-        for (int col = 0; col < 8; ++col) {
-            controls::TEditByteVN* cell = ram_.Edt_MRI[size_t(row)][size_t(col)];
-            if (cell && differs(before_.internal, (first + unsigned(col)) & 0xFFu, cell->text()))
-                mark(cell);
-        }
-    }
-    for (int row = 0; row < RamViews::kExtRows; ++row) {
-        if (!ram_.Lbl_AddrMRE[size_t(row)]) continue;
-        const unsigned first = ram_.extRowAddress(row);
-        for (int col = 0; col < 8; ++col) {
-            controls::TEditWordVN* cell = ram_.Edt_MRE[size_t(row)][size_t(col)];
-            if (cell && differs(before_.external, (first + unsigned(col)) & 0xFFFFu, cell->text()))
-                mark(cell);
-        }
-    }
+    eachValue([&](const Key& key, QWidget* w) {
+        const auto it = before_.find(key);
+        if (it != before_.end() && it->second != textOf(w)) mark(w);
+    });
     before_ = {};
 }
 

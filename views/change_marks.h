@@ -13,6 +13,7 @@
 #include <QString>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -53,12 +54,14 @@ private:
         QPalette palette;
         bool autoFill;
     };
-    struct Snapshot {
-        std::map<const QWidget*, QString> fields;  // register fields and bit labels
-        std::map<unsigned, QString> internal;      // internal RAM by address
-        std::map<unsigned, QString> external;      // external RAM by address
-        std::map<unsigned, QString> stack;         // stack cells by address
-    };
+    // A shown value: a register field or bit label by its widget, a RAM or
+    // stack cell by its address.
+    enum class Kind { Field, Internal, External, Stack };
+    using Key = std::pair<Kind, uintptr_t>;
+    using Snapshot = std::map<Key, QString>;
+    // Calls f(key, widget) for every value the views show now.
+    template <class F>
+    void eachValue(F&& f) const;
     Snapshot take() const;
     void mark(QWidget* w);
 
