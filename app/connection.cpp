@@ -8,7 +8,7 @@
 #include "app/captions.h"
 #include "app/execution.h"
 #include "app/menus.h"
-#include "app/platform.h"
+#include "platform/platform.h"
 #include "app/tela_inicial.h"
 #include "link/ui/conect.h"
 #include "views/program_view.h"

@@ -11,7 +11,7 @@
 #include "app/captions.h"
 #include "app/connection.h"
 #include "app/menus.h"
-#include "app/platform.h"
+#include "platform/platform.h"
 #include "app/shell_commands.h"
 #include "app/tela_inicial.h"
 #include "app/transfer_commands.h"
@@ -212,7 +212,7 @@ void EditorCommands::goToSourceLine(int line) {
 
 // ---- EditorHost ----
 
-Platform& EditorCommands::platform() {
+platform::Platform& EditorCommands::platform() {
     return window_.platform();
 }
 

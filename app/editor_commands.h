@@ -66,7 +66,7 @@ public:
     bool mayCloseMainWindow();
 
     // ---- EditorHost ----
-    Platform& platform() override;
+    platform::Platform& platform() override;
     QString statusText(int panel) const override;
     void setStatusText(int panel, const QString& text) override;
     void editorClosed(editor::TEdP& editor) override;

@@ -5,7 +5,7 @@
 
 #include "app/captions.h"
 #include "app/connection.h"
-#include "app/platform.h"
+#include "platform/platform.h"
 #include "app/tela_inicial.h"
 #include "controls/edit_byte_vn.h"
 #include "link/ui/conect.h"

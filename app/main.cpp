@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "app/editor_commands.h"
-#include "app/help_file.h"
+#include "platform/help_file.h"
 #include "app/options.h"
-#include "app/port_factory.h"
-#include "app/qt_platform.h"
-#include "app/serial_choice.h"
+#include "link/port_factory.h"
+#include "platform/qt_platform.h"
+#include "link/serial_choice.h"
 #include "app/splash.h"
 #include "app/tela_inicial.h"
 #include "app/window_placement.h"
@@ -76,6 +76,7 @@ std::vector<std::string> argumentsAfterProgram() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    using namespace ktx;
     using namespace ktx::app;
 
     // --help needs no display: it is answered before the application starts.
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
         if (a == "--help" || a == "-h") {
             std::string helpFile;
             for (const std::string& dir : helpDirs) {
-                const QString path = QDir(QString::fromStdString(dir)).filePath(kHelpFileName);
+                const QString path = QDir(QString::fromStdString(dir)).filePath(platform::kHelpFileName);
                 if (QFileInfo::exists(path)) {
                     helpFile = QFileInfo(path).absoluteFilePath().toStdString();
                     break;
@@ -146,9 +147,9 @@ int main(int argc, char** argv) {
         }
     }
     // The serial port of the last run, unless the command line names one.
-    const std::unique_ptr<QSettings> settings = userSettings();
-    const SerialChoice serial =
-        choiceForRun(loadSerialChoice(*settings),
+    const std::unique_ptr<QSettings> settings = link::userSettings();
+    const link::SerialChoice serial =
+        link::choiceForRun(link::loadSerialChoice(*settings),
                      options.portGiven ? std::optional(options.port) : std::nullopt, options.portMap);
     ktx::link::PortMap portMap = serial.map;
     if (!options.noSplash && options.screenshot.empty()) {
@@ -195,14 +196,14 @@ int main(int argc, char** argv) {
         kitPanel->show();
         kitPanel->raise();
     };
-    VirtualKitPortMaker virtualKitPort = [&]() -> std::unique_ptr<ktx::link::SerialPort> {
+    link::VirtualKitPortMaker virtualKitPort = [&]() -> std::unique_ptr<ktx::link::SerialPort> {
         showKitPanel(false);
         return std::make_unique<ktx::kit::VirtualKitPort>(virtualKit);
     };
     QStringList helpFolders;
     for (const std::string& dir : helpDirs) helpFolders << QString::fromStdString(dir);
-    QtPlatform platform(helpFolders);
-    TTela_Inicial tela({platform, makePortFactory(portMap, virtualKitPort), serial.port, &portMap,
+    platform::QtPlatform platform(helpFolders);
+    TTela_Inicial tela({platform, link::makePortFactory(portMap, virtualKitPort), serial.port, &portMap,
                         settings.get()});
     mainWindow = &tela;
     platform.setParentWindow(&tela);

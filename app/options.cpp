@@ -28,13 +28,6 @@ bool isComName(const std::string& upperName) {
 
 }  // namespace
 
-std::string normalizePortName(const std::string& name) {
-    const std::string u = upper(name);
-    if (isComName(u)) return u;
-    if (u == "VIRTUAL" || u == upper(link::kVirtualKitPort)) return link::kVirtualKitPort;
-    return {};
-}
-
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
     ParsedOptions out;
     Options& o = out.options;
@@ -76,7 +69,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             o.portGiven = true;
         } else if (arg == "--port") {
             if (!needValue()) return out;
-            const std::string port = normalizePortName(value);
+            const std::string port = link::normalizePortName(value);
             if (port.empty()) {
                 out.error = "porta desconhecida: " + value + " (use COM1 a COM4 ou virtual)";
                 return out;

@@ -73,8 +73,5 @@ std::string optionsHelp(const std::string& programName);
 // it was not).
 std::string filesHelp(const AssemblerFiles& assembler, const std::string& helpFile);
 
-// A port name as the program spells it ("COM1".."COM4" or "Kit Virtual"), or
-// empty when `name` names none of them.
-std::string normalizePortName(const std::string& name);
 
 }  // namespace ktx::app

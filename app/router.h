@@ -17,9 +17,12 @@
 
 class QAction;
 
+namespace ktx::platform {
+class Platform;
+}
+
 namespace ktx::app {
 
-class Platform;
 class ShellCommands;
 class ConnectionCommands;
 class ExecutionCommands;
@@ -32,7 +35,7 @@ public:
     // The subsystems whose commands the router runs.
     struct Targets {
         link::SharedState& state;
-        Platform& platform;
+        platform::Platform& platform;
         ShellCommands& shell;
         ConnectionCommands& connection;
         ExecutionCommands& execution;

@@ -3,9 +3,9 @@
 #include <QSettings>
 
 #include "app/conf_serial.h"
-#include "app/help_file.h"
-#include "app/platform.h"
-#include "app/serial_choice.h"
+#include "platform/help_file.h"
+#include "platform/platform.h"
+#include "link/serial_choice.h"
 #include "app/sobre.h"
 #include "app/tela_inicial.h"
 
@@ -24,7 +24,7 @@ void ShellCommands::exitProgram() {
 }
 
 void ShellCommands::showHelpTopics() {
-    window_.platform().showHelp(QString::fromLatin1(kHelpFileName));
+    window_.platform().showHelp(QString::fromLatin1(platform::kHelpFileName));
 }
 
 void ShellCommands::showAbout() {
@@ -37,10 +37,10 @@ void ShellCommands::configureSerial() {
     if (window_.platform().execModal(dialog) != QDialog::Accepted) return;
     // The choice is remembered for the next run.
     if (QSettings* settings = window_.settings()) {
-        SerialChoice choice;
+        link::SerialChoice choice;
         choice.port = window_.ComPort1.portName();
         if (window_.portMap()) choice.map = *window_.portMap();
-        saveSerialChoice(*settings, choice);
+        link::saveSerialChoice(*settings, choice);
     }
 }
 

@@ -11,7 +11,7 @@
 #include "app/captions.h"
 #include "app/execution.h"
 #include "app/menus.h"
-#include "app/platform.h"
+#include "platform/platform.h"
 #include "app/router.h"
 #include "app/tela_inicial.h"
 #include "controls/edit_byte_vn.h"

@@ -17,7 +17,7 @@
 #include "app/editor_commands.h"
 #include "app/execution.h"
 #include "app/memory_tools.h"
-#include "app/platform.h"
+#include "platform/platform.h"
 #include "app/router.h"
 #include "app/shell_commands.h"
 #include "app/transfer_commands.h"

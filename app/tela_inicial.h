@@ -41,9 +41,12 @@ class StateWriter;
 enum class GoToMemory : uint8_t;
 }  // namespace ktx::views
 
+namespace ktx::platform {
+class Platform;
+}
+
 namespace ktx::app {
 
-class Platform;
 class Router;
 class ShellCommands;
 class ConnectionCommands;
@@ -54,7 +57,7 @@ class EditorCommands;
 
 // What the main window is built with.
 struct ShellDeps {
-    Platform& platform;                  // dialogs and messages
+    platform::Platform& platform;                  // dialogs and messages
     link::ComPort::Factory portFactory;  // makes the implementation behind a port name
     std::string portName = "COM1";       // the port of ComPort1 at start
     link::PortMap* portMap = nullptr;    // the devices behind COM1..COM4 (the factory's)
@@ -95,7 +98,7 @@ public:
 
     // ---- Subsystems ----
     // Dialogs, messages, help, printing and processes.
-    Platform& platform() { return platform_; }
+    platform::Platform& platform() { return platform_; }
     // Link_State, Kit_Busy and the other state the windows and the link share.
     link::SharedState& state() { return state_; }
     // The byte handshake over ComPort1.
@@ -195,7 +198,7 @@ private:
     // Click on an "Ender." header: the go-to dialog on that memory.
     void IrParaClick(views::GoToMemory memory);
 
-    Platform& platform_;
+    platform::Platform& platform_;
     link::SharedState state_;
     link::Link link_;
     link::KitCommands kitCommands_;

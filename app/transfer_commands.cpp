@@ -10,7 +10,7 @@
 
 #include "app/captions.h"
 #include "app/connection.h"
-#include "app/platform.h"
+#include "platform/platform.h"
 #include "app/tela_inicial.h"
 #include "controls/edit_byte_vn.h"
 #include "transfer/hex.h"
@@ -149,7 +149,7 @@ void TransferCommands::loadHex() {
     // none can, whatever a lost link left in Kit_Busy.
     if (!keyboard && window_.state().Kit_Busy) return;
     if (keyboard) window_.connection().syncLineLevels(true);
-    FileRequest request;
+    platform::FileRequest request;
     request.filter = u8(kLoadFilter);
     const std::optional<QString> file = window_.platform().openFile(request);
     if (!file) return;
@@ -162,7 +162,7 @@ void TransferCommands::loadHex() {
 }
 
 bool TransferCommands::Load_Prog(const QString& fileName, LoadStart start) {
-    Platform& platform = window_.platform();
+    platform::Platform& platform = window_.platform();
     // The whole file is read before a byte goes to the kit, so that a file
     // that cannot be read leaves the kit as it was.
     QFile file(fileName);
@@ -290,10 +290,10 @@ void TransferCommands::saveProgram() {
 }
 
 void TransferCommands::Save_Prog() {
-    Platform& platform = window_.platform();
-    FileRequest request;
+    platform::Platform& platform = window_.platform();
+    platform::FileRequest request;
     request.filter = u8(kSaveFilter);
-    const std::optional<SaveChoice> choice = platform.saveFile(request);
+    const std::optional<platform::SaveChoice> choice = platform.saveFile(request);
     if (!choice) return;
     const QString extension = extensionOf(choice->fileName);
     const bool source = choice->filterIndex == 2 || extension == QLatin1String(".ASM") ||
@@ -338,7 +338,7 @@ void TransferCommands::Save_Prog() {
 }
 
 bool TransferCommands::writeFile(QString fileName, const std::string& text, bool source) {
-    Platform& platform = window_.platform();
+    platform::Platform& platform = window_.platform();
     for (;;) {
         // Written beside the old file and renamed over it at the end: a write
         // that fails leaves any older file with that name whole.
@@ -362,11 +362,11 @@ bool TransferCommands::writeFile(QString fileName, const std::string& text, bool
                                 "O programa lido do KTX-5170 não se perdeu: escolha outro "
                                 "nome ou outra pasta para gravá-lo.")
                                  .arg(fileName, error));
-        FileRequest again;
+        platform::FileRequest again;
         again.filter = u8(kSaveFilter);
         again.filterIndex = source ? 2 : 1;
         again.fileName = fileName;
-        const std::optional<SaveChoice> choice = platform.saveFile(again);
+        const std::optional<platform::SaveChoice> choice = platform.saveFile(again);
         if (!choice) return false;
         fileName = choice->fileName;
         if (!hasExtension(fileName))

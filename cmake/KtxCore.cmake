@@ -8,6 +8,11 @@
 #                                through another target of this project, or
 #                                when a source of a core target includes a
 #                                header of a target that is not core
+#   ktx_check_no_includes_from(dir...)
+#                                fails the configure step when a source
+#                                outside `dir` (and outside tests/) includes
+#                                a header of `dir`: the top floors are
+#                                reached by nothing below them
 
 function(ktx_core_library target)
   set_property(GLOBAL APPEND PROPERTY KTX_CORE_TARGETS ${target})
@@ -105,6 +110,32 @@ function(ktx_check_core_libraries)
       if(lib MATCHES "^Qt6?::(Widgets|Gui|PrintSupport)$")
         message(FATAL_ERROR "core library ${t} must not link ${lib}")
       endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+function(ktx_check_no_includes_from)
+  _ktx_targets_under(${PROJECT_SOURCE_DIR} all)
+  foreach(t IN LISTS all)
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "UTILITY" OR type STREQUAL "INTERFACE_LIBRARY")
+      continue()
+    endif()
+    _ktx_sources(${t} srcs)
+    foreach(src IN LISTS srcs)
+      if(src MATCHES "^tests/" OR NOT EXISTS ${PROJECT_SOURCE_DIR}/${src})
+        continue()
+      endif()
+      string(REGEX MATCH "^[^/]+" home "${src}")
+      file(STRINGS ${PROJECT_SOURCE_DIR}/${src} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+      foreach(line IN LISTS includes)
+        string(REGEX REPLACE ".*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+        string(REGEX MATCH "^[^/]+" folder "${header}")
+        if(folder IN_LIST ARGN AND NOT folder STREQUAL home)
+          message(FATAL_ERROR "${src} includes ${header}: nothing outside ${folder}/ "
+                              "includes from it")
+        endif()
+      endforeach()
     endforeach()
   endforeach()
 endfunction()

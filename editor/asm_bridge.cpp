@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "app/platform.h"
+#include "platform/platform.h"
 #include "editor/asm_files.h"
 #include "editor/source_text.h"
 #include "editor/tela_erros.h"
@@ -65,7 +65,7 @@ void AssemblerBridge::placeResultWindow(QWidget& window) const {
         window.move(owner_->pos() + designed);
 }
 
-AssemblerBridge::AssemblerBridge(app::Platform& platform, QWidget* owner)
+AssemblerBridge::AssemblerBridge(platform::Platform& platform, QWidget* owner)
     : platform_(platform), owner_(owner) {}
 
 AssemblerBridge::~AssemblerBridge() {
@@ -109,12 +109,12 @@ bool AssemblerBridge::Assemblar(const QString& sourceFile, bool unsavedChanges, 
     removeCaseless(listing, p);
 
     // 8. The assembler, in the source's folder.
-    app::ProcessRequest request;
+    platform::ProcessRequest request;
     request.program = paths_.asm51;
     request.arguments = {QStringLiteral("--mod51"), paths_.mod51, p};
     request.workingDirectory = source.absolutePath();
     request.minimized = true;
-    std::unique_ptr<app::RunningProcess> process = platform_.startProcess(request);
+    std::unique_ptr<platform::RunningProcess> process = platform_.startProcess(request);
     if (!process) {
         platform_.showMessage(kMsgNaoInicia.toString().arg(paths_.asm51));
         return false;

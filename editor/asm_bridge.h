@@ -18,7 +18,7 @@
 
 class QWidget;
 
-namespace ktx::app {
+namespace ktx::platform {
 class Platform;
 }
 
@@ -42,7 +42,7 @@ class AssemblerBridge : public QObject {
     Q_OBJECT
 public:
     // Messages through `platform`; the result window is a window of `owner`.
-    AssemblerBridge(app::Platform& platform, QWidget* owner);
+    AssemblerBridge(platform::Platform& platform, QWidget* owner);
     ~AssemblerBridge() override;
 
     // The assembler to run.
@@ -72,7 +72,7 @@ private:
     // Puts a new result window beside the main window.
     void placeResultWindow(QWidget& window) const;
 
-    app::Platform& platform_;
+    platform::Platform& platform_;
     QWidget* owner_;
     AssemblerPaths paths_;
     QPointer<TTela_Erros> telaErros_;

@@ -7,7 +7,7 @@
 #include <QStyle>
 #include <QThread>
 
-#include "app/platform.h"
+#include "platform/platform.h"
 #include "controls/vcl_style.h"
 #include "editor/asm_files.h"
 #include "editor/editor_texts.h"
@@ -16,8 +16,8 @@
 namespace ktx::editor {
 
 namespace t = texts;
-using app::MessageIcon;
-using app::MessageRequest;
+using platform::MessageIcon;
+using platform::MessageRequest;
 
 namespace {
 
@@ -117,7 +117,7 @@ void TEdP::Abrir() {
 }
 
 bool TEdP::chooseAndLoad() {
-    app::FileRequest request;
+    platform::FileRequest request;
     request.filter = t::kOpenFilter.toString();
     if (!Source_File.isEmpty()) request.directory = QFileInfo(Source_File).absolutePath();
     const std::optional<QString> file = host_.platform().openFile(request);
@@ -149,13 +149,13 @@ bool TEdP::Salvar() {
 }
 
 bool TEdP::SalvarComo() {
-    app::FileRequest request;
+    platform::FileRequest request;
     request.filter = t::kSaveFilter.toString();
     if (!Source_File.isEmpty()) {
         request.fileName = QFileInfo(Source_File).fileName();
         request.directory = QFileInfo(Source_File).absolutePath();
     }
-    const std::optional<app::SaveChoice> choice = host_.platform().saveFile(request);
+    const std::optional<platform::SaveChoice> choice = host_.platform().saveFile(request);
     if (!choice) return false;
     const QString path =
         QFileInfo(withExtension(choice->fileName, filterExtension(choice->filterIndex)))
@@ -208,7 +208,7 @@ void TEdP::Imprimir() {
     host_.setStatusText(1, remembered + t::kImprimindoArrow.toString());
     const QString document =
         Source_File.isEmpty() ? t::kNovoAsm.toString() : QFileInfo(Source_File).fileName();
-    if (std::unique_ptr<app::TextPrinter> printer =
+    if (std::unique_ptr<platform::TextPrinter> printer =
             host_.platform().beginPrint(mm->font(), document)) {
         const QStringList lines = text().split(u'\n');
         bool failed = false;

@@ -18,7 +18,7 @@
 
 #include "editor/source_text.h"
 
-namespace ktx::app {
+namespace ktx::platform {
 class Platform;
 }
 
@@ -32,7 +32,7 @@ class EditorHost {
 public:
     virtual ~EditorHost() = default;
     // Dialogs and messages.
-    virtual app::Platform& platform() = 0;
+    virtual platform::Platform& platform() = 0;
     // Text of a panel of the main status bar.
     virtual QString statusText(int panel) const = 0;
     // Sets the text of a panel of the main status bar and repaints it at once.

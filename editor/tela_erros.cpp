@@ -7,7 +7,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
-#include "app/platform.h"
+#include "platform/platform.h"
 #include "controls/vcl_panel.h"
 #include "controls/vcl_style.h"
 #include "editor/asm_files.h"
@@ -94,7 +94,7 @@ void ErrorList::keyPressEvent(QKeyEvent* e) {
 
 // ---- TTela_Erros ----
 
-TTela_Erros::TTela_Erros(app::Platform& platform, QWidget* parent)
+TTela_Erros::TTela_Erros(platform::Platform& platform, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), platform_(platform) {
     setObjectName(QStringLiteral("Tela_Erros"));
     setWindowTitle(kCaption.toString());

@@ -14,10 +14,10 @@
 
 class QLabel;
 
-namespace ktx::app {
+namespace ktx::platform {
 class Platform;
 class RunningProcess;
-}  // namespace ktx::app
+}  // namespace ktx::platform
 
 namespace ktx::controls {
 class VclPanel;
@@ -52,12 +52,12 @@ public:
     // What one assembly left to wait for.
     struct Job {
         QString listing;                               // the listing the assembler writes
-        std::unique_ptr<app::RunningProcess> process;  // the assembler, while it runs
+        std::unique_ptr<platform::RunningProcess> process;  // the assembler, while it runs
         QString assemblerName;                         // for messages
         bool unsavedChanges = false;  // the editor holds changes that were not assembled
     };
 
-    explicit TTela_Erros(app::Platform& platform, QWidget* parent = nullptr);
+    explicit TTela_Erros(platform::Platform& platform, QWidget* parent = nullptr);
     ~TTela_Erros() override;
 
     controls::VclPanel* Panel1;  // the top strip
@@ -80,8 +80,8 @@ private:
     // message) when it cannot be read.
     bool readListing(const QString& listing, bool unsavedChanges);
 
-    app::Platform& platform_;
-    std::unique_ptr<app::RunningProcess> process_;  // kept while it has not ended
+    platform::Platform& platform_;
+    std::unique_ptr<platform::RunningProcess> process_;  // kept while it has not ended
 };
 
 }  // namespace ktx::editor

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "link/com_port.h"
+
 namespace ktx::link {
 
 namespace {
@@ -12,6 +14,13 @@ std::string upper(std::string s) {
     return s;
 }
 }  // namespace
+
+std::string normalizePortName(const std::string& name) {
+    const std::string u = upper(name);
+    if (u.size() == 4 && u.rfind("COM", 0) == 0 && u[3] >= '1' && u[3] <= '4') return u;
+    if (u == "VIRTUAL" || u == upper(kVirtualKitPort)) return kVirtualKitPort;
+    return {};
+}
 
 std::string PortMap::deviceFor(const std::string& portName) const {
     const std::string key = upper(portName);

@@ -10,6 +10,11 @@
 
 namespace ktx::link {
 
+// A port name as the programs spell it ("COM1".."COM4" or the virtual kit's
+// "Kit Virtual", also written "virtual"), whatever its case; empty when
+// `name` names none of them.
+std::string normalizePortName(const std::string& name);
+
 class PortMap {
 public:
     // Device for a port name; names that are not mapped pass through.

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "app/platform.h"
+#include "platform/platform.h"
 #include "controls/vcl_edit.h"
 #include "controls/vcl_panel.h"
 #include "controls/vcl_radio_group.h"

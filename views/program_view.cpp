@@ -3,7 +3,7 @@
 #include <QScrollBar>
 #include <QStringList>
 
-#include "app/platform.h"
+#include "platform/platform.h"
 #include "controls/edit_byte_vn.h"
 #include "controls/vcl_label.h"
 #include "controls/vcl_panel.h"

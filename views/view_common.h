@@ -10,7 +10,7 @@
 #include "link/kit_commands.h"
 #include "link/shared_state.h"
 
-namespace ktx::app {
+namespace ktx::platform {
 class Platform;
 }
 
@@ -20,7 +20,7 @@ namespace ktx::views {
 struct ViewDeps {
     link::SharedState& state;  // Kit_Busy, User_Typed
     link::KitCommands& kit;    // the exchanges with the kit
-    app::Platform& platform;   // message boxes
+    platform::Platform& platform;   // message boxes
 };
 
 // The memory an "Ender." header asks the go-to dialog for.

@@ -16,14 +16,12 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/connection.h"
-#include "app/execution.h"
-#include "app/tela_inicial.h"
-#include "app/test_platform.h"
 #include "bench/common/peer.h"
 #include "kit/virtual_kit.h"
 #include "link/kit_commands.h"
 #include "link/link.h"
+#include "platform/test_platform.h"
+#include "tests/common/kit_window.h"
 
 namespace {
 
@@ -125,16 +123,13 @@ Measure linkLoop() {
 // window.
 Measure windowLoop() {
     kit::VirtualKit kit(kit::KitClock::Fast);
-    app::TestPlatform platform;
-    auto window = std::make_unique<app::TTela_Inicial>(
-        app::ShellDeps{platform,
-                       [&kit](const std::string&) -> std::unique_ptr<link::SerialPort> {
-                           return std::make_unique<kit::VirtualKitPort>(kit);
-                       },
-                       link::kVirtualKitPort});
-    prepare(kit, window->ComPort1, window->link());
-    window->connection().Conect_KTX_5170();
-    window->execution().Set_BreakPoint(kBreakPoint);
+    platform::TestPlatform platform;
+    testing::KitWindow window(platform, [&kit]() -> std::unique_ptr<link::SerialPort> {
+        return std::make_unique<kit::VirtualKitPort>(kit);
+    });
+    prepare(kit, window.comPort(), window.link());
+    window.connect();
+    window.setBreakPoint(kBreakPoint);
     Measure m;
     double start = 0;
     QElapsedTimer wall;
@@ -142,12 +137,12 @@ Measure windowLoop() {
         d.show();
         wall.start();
         start = bench::ownCpuSeconds();
-        window->Timer1Timer();  // the first tick runs the whole loop
+        window.tick();  // the first tick runs the whole loop
         m.cpu = bench::ownCpuSeconds() - start;
         m.wall = double(wall.nsecsElapsed()) * 1e-9;
         return d.result();
     });
-    window->execution().multiStopRun();
+    window.multiStopRun();
     m.steps = kit.cpu().pc() == kBreakPoint ? kSteps : 0;
     return m;
 }

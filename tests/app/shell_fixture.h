@@ -13,7 +13,7 @@
 
 #include "app/menus.h"
 #include "app/tela_inicial.h"
-#include "app/test_platform.h"
+#include "platform/test_platform.h"
 #include "link/serial_port.h"
 
 namespace ktx::app::testing {
@@ -85,7 +85,7 @@ protected:
     // Slot [i][j] of the current menu.
     QAction* item(int i, int j) const { return window->menus().Menu_Item[size_t(i)][size_t(j)]; }
 
-    TestPlatform platform;
+    platform::TestPlatform platform;
     std::vector<std::string> portLog;
     bool portsOpen = true;
     std::unique_ptr<TTela_Inicial> window;

@@ -15,11 +15,11 @@
 #include "app/captions.h"
 #include "app/conf_serial.h"
 #include "app/options.h"
-#include "app/serial_choice.h"
+#include "link/serial_choice.h"
 #include "app/execution.h"
-#include "app/help_file.h"
-#include "app/help_window.h"
-#include "app/qt_platform.h"
+#include "platform/help_file.h"
+#include "platform/help_window.h"
+#include "platform/qt_platform.h"
 #include "app/shell_commands.h"
 #include "app/sobre.h"
 #include "controls/vcl_panel.h"
@@ -27,6 +27,8 @@
 #include "tests/app/shell_fixture.h"
 
 using namespace ktx::app;
+using namespace ktx::platform;
+using namespace ktx::link;
 using namespace ktx::app::testing;
 
 namespace {

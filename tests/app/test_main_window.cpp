@@ -19,6 +19,7 @@
 #include "views/register_panel.h"
 
 using namespace ktx::app;
+using namespace ktx::platform;
 using namespace ktx::app::testing;
 using ktx::controls::TLabelVN;
 using ktx::controls::VclPanel;

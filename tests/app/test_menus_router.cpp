@@ -15,6 +15,7 @@
 #include "views/ram_views.h"
 
 using namespace ktx::app;
+using namespace ktx::platform;
 using namespace ktx::app::testing;
 
 namespace {

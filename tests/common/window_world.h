@@ -15,7 +15,7 @@
 #include "app/captions.h"
 #include "app/menus.h"
 #include "app/tela_inicial.h"
-#include "app/test_platform.h"
+#include "platform/test_platform.h"
 #include "link/scripted_peer.h"
 #include "tests/common/fault_sweep.h"
 
@@ -90,7 +90,7 @@ public:
         return int(platform.messages().count(app::captions::kMsgErroComunicacao.toString()));
     }
 
-    app::TestPlatform platform;
+    platform::TestPlatform platform;
 
 private:
     link::ScriptedPeer peer_;  // outlives the window, whose port forwards to it

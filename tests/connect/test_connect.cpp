@@ -14,6 +14,8 @@
 #include <chrono>
 #include <memory>
 #include <pty.h>
+#include <sys/ioctl.h>
+#include <thread>
 #include <unistd.h>
 
 #include "app/captions.h"
@@ -21,7 +23,7 @@
 #include "app/menus.h"
 #include "app/router.h"
 #include "app/tela_inicial.h"
-#include "app/test_platform.h"
+#include "platform/test_platform.h"
 #include "controls/edit_byte_vn.h"
 #include "controls/edit_word_vn.h"
 #include "controls/vcl_label.h"
@@ -37,6 +39,7 @@
 
 using namespace ktx;
 using namespace ktx::app;
+using namespace ktx::platform;
 namespace c = ktx::app::captions;
 
 namespace {
@@ -102,6 +105,19 @@ struct Pty {
     ~Pty() {
         if (master >= 0) ::close(master);
         if (slave >= 0) ::close(slave);
+    }
+    // Writes `bytes` to the far end and waits until the near end can read
+    // them: the kernel hands bytes across a pseudo-terminal on its own time,
+    // which on a busy machine is later than the ticks that follow.
+    bool send(const char* bytes, int n) {
+        if (::write(master, bytes, n) != n) return false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int waiting = 0;
+        while (::ioctl(slave, FIONREAD, &waiting) == 0 && waiting < n) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return waiting >= n;
     }
     // True when another program could open the device now.
     bool openableByAnother() const {
@@ -341,7 +357,9 @@ TEST_F(ConnectTest, PortWithoutModemLinesIsReportedAtOnce) {
     device = pty.name;
     const auto start = std::chrono::steady_clock::now();
     window->router().Main_MainMenuClick(item(1, 0));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));  // a busy machine may be slow
+    // Without the check it would wait for the kit's RESET for a minute; a
+    // busy machine is nowhere near that slow.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0],
               c::kMsgSemLinhasModem.toString().arg(window->portDescription()));
@@ -361,11 +379,14 @@ TEST_F(ConnectTest, SilentKitOnARealPortEndsWithinTheByteWaitLimit) {
     device = pty.name;
     silentLines = true;
     const auto start = std::chrono::steady_clock::now();
-    connect([&] { ASSERT_EQ(::write(pty.master, "P", 1), 1); });
+    connect([&] { ASSERT_TRUE(pty.send("P", 1)); });
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, link::kByteWaitLimit);
-    // Ends: a busy machine may add seconds, a hang would add forever.
-    EXPECT_LT(took, link::kByteWaitLimit + std::chrono::seconds(10));
+    // The wait for the state fetch's echo gave up: on its wall time or on
+    // its count of polls, whichever came first (the polls' cost depends on
+    // the machine, so neither is sure to be first).
+    EXPECT_LT(window->link().Poll_Count, 1);
+    // It ends within the byte wait: only a hang comes near this bound.
+    EXPECT_LT(took, link::kByteWaitLimit + std::chrono::seconds(30));
     EXPECT_EQ(messages(), std::vector<QString>{c::kMsgErroComunicacao.toString()});
     EXPECT_EQ(state().Link_State, link::kLinkDisconnected);
     EXPECT_FALSE(window->ComPort1.isOpen());

@@ -18,7 +18,7 @@
 #include "app/editor_commands.h"
 #include "app/menus.h"
 #include "app/tela_inicial.h"
-#include "app/test_platform.h"
+#include "platform/test_platform.h"
 #include "editor/asm_bridge.h"
 #include "editor/edp.h"
 #include "editor/source_edit.h"
@@ -29,28 +29,29 @@
 namespace ktx::editor::testing {
 
 namespace c = app::captions;
+using platform::TestPlatform;
 
 // The buttons of the save prompt, left to right.
 enum SavePrompt { kSim = 0, kNao = 1, kCancelar = 2 };
 
 // A test platform whose print jobs also note, at every printed line and at
 // the end of the document, what `probe` says (the status bar's text).
-class EditorPlatform : public app::TestPlatform {
+class EditorPlatform : public platform::TestPlatform {
 public:
     std::function<QString()> probe;
     QStringList probed;
 
-    std::unique_ptr<app::TextPrinter> beginPrint(const QFont& font,
+    std::unique_ptr<platform::TextPrinter> beginPrint(const QFont& font,
                                                  const QString& document) override {
-        std::unique_ptr<app::TextPrinter> job = TestPlatform::beginPrint(font, document);
+        std::unique_ptr<platform::TextPrinter> job = TestPlatform::beginPrint(font, document);
         if (!job) return job;
         return std::make_unique<Probe>(std::move(job), *this);
     }
 
 private:
-    class Probe : public app::TextPrinter {
+    class Probe : public platform::TextPrinter {
     public:
-        Probe(std::unique_ptr<app::TextPrinter> job, EditorPlatform& p)
+        Probe(std::unique_ptr<platform::TextPrinter> job, EditorPlatform& p)
             : job_(std::move(job)), p_(p) {}
         bool printLine(const QString& line) override {
             note();
@@ -65,7 +66,7 @@ private:
         void note() {
             if (p_.probe) p_.probed.append(p_.probe());
         }
-        std::unique_ptr<app::TextPrinter> job_;
+        std::unique_ptr<platform::TextPrinter> job_;
         EditorPlatform& p_;
     };
 };
@@ -139,7 +140,7 @@ protected:
     // ---- Dialog answers ----
     // The next save dialog chooses `path` with filter entry `filter`.
     void answerSave(const QString& path, int filter = 1) {
-        platform.answerSaveFile(app::SaveChoice{path, filter});
+        platform.answerSaveFile(platform::SaveChoice{path, filter});
     }
     // The next connect: the kit's RESET is pressed while the waiting window
     // is open, and the window's ticks run until it closes.

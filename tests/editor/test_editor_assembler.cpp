@@ -17,7 +17,7 @@
 namespace ktx::editor::testing {
 namespace {
 
-using app::TestPlatform;
+using platform::TestPlatform;
 using Kind = TestPlatform::Kind;
 
 constexpr const char* kCleanListing =
@@ -42,7 +42,7 @@ constexpr const char* kErrorListing =
 constexpr const char* kHex = ":0301000075906097\r\n:00000001FF\r\n";
 
 // An assembler that ends after a number of polls and then leaves its files.
-class ScriptedAssembler : public app::RunningProcess {
+class ScriptedAssembler : public platform::RunningProcess {
 public:
     struct Script {
         int polls = 0;                   // polls that find it still running
@@ -86,7 +86,7 @@ protected:
     // and, when given, `hex` (as "<base>.HEX") beside the source it was given.
     void answerAssembler(QByteArray listing, QByteArray hex = {},
                          ScriptedAssembler::Script script = {}) {
-        platform.answerProcessWith([listing, hex, script](const app::ProcessRequest& r) mutable {
+        platform.answerProcessWith([listing, hex, script](const platform::ProcessRequest& r) mutable {
             const QString source = r.arguments.last();
             const QString base = source.left(source.lastIndexOf(u'.'));
             script.atEnd = [base, listing, hex, then = script.atEnd] {
@@ -94,7 +94,7 @@ protected:
                 if (!listing.isNull()) writeBytes(base + ".lst", listing);
                 if (!hex.isNull()) writeBytes(base + ".HEX", hex);
             };
-            return std::unique_ptr<app::RunningProcess>(new ScriptedAssembler(script));
+            return std::unique_ptr<platform::RunningProcess>(new ScriptedAssembler(script));
         });
     }
     static void writeBytes(const QString& p, const QByteArray& bytes) {

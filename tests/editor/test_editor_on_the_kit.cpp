@@ -9,7 +9,7 @@
 #include <QStatusBar>
 #include <QTextBlock>
 
-#include "app/qt_platform.h"
+#include "platform/qt_platform.h"
 #include "asm51/asm51.h"
 #include "controls/edit_byte_vn.h"
 #include "controls/vcl_label.h"
@@ -58,7 +58,7 @@ protected:
     // The next assembly runs the real assembler.
     void realAssembler() {
         platform.answerProcessWith(
-            [](const app::ProcessRequest& r) { return app::startLocalProcess(r); });
+            [](const platform::ProcessRequest& r) { return platform::startLocalProcess(r); });
     }
     QString resultText() {
         TTela_Erros* w = commands().assembler().Tela_Erros();

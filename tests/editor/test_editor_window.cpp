@@ -23,7 +23,7 @@ namespace ktx::editor::testing {
 namespace {
 
 namespace t = texts;
-using app::TestPlatform;
+using platform::TestPlatform;
 using Kind = TestPlatform::Kind;
 
 // Limits the size of files this process may write while it lives: writes

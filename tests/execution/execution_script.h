@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/tela_inicial.h"
-#include "app/test_platform.h"
+#include "platform/test_platform.h"
 #include "link/scripted_peer.h"
 #include "link/ui/conect.h"
 #include "tests/common/kit_script.h"
@@ -34,7 +34,7 @@ struct WaitSeen {
 // Answers the next modal window as the waiting window lives: shown, then
 // Timer1's ticks until it closes (at most `maxTicks`). `beforeTick` runs
 // before each tick (to press "&Cancelar", say).
-inline void answerWait(app::TestPlatform& platform, app::TTela_Inicial& window, WaitSeen* seen,
+inline void answerWait(platform::TestPlatform& platform, app::TTela_Inicial& window, WaitSeen* seen,
                        int maxTicks = 200,
                        std::function<void(link::TConect&, int tick)> beforeTick = {}) {
     platform.answerModal([&window, seen, maxTicks, beforeTick](QDialog& d) {

@@ -118,7 +118,7 @@ TEST_F(ExecutionPeer, AStepWhileBusySendsNothing) {
     click(c::kExecutar);
     click(c::kMultiParada);
     EXPECT_TRUE(peer.hostBytes().empty());
-    EXPECT_EQ(platform.count(app::TestPlatform::Kind::Modal), 0);
+    EXPECT_EQ(platform.count(platform::TestPlatform::Kind::Modal), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -258,7 +258,7 @@ TEST_F(ExecutionPeer, RunToABreakpointWhoseStartFailsStopsThere) {
     peer.expect(0x0C).reply('n');  // not the ack
     answerWait(platform, *window, nullptr);
     click(c::kExecutarBreakPoint);
-    EXPECT_EQ(platform.count(app::TestPlatform::Kind::Modal), 0);
+    EXPECT_EQ(platform.count(platform::TestPlatform::Kind::Modal), 0);
     EXPECT_FALSE(window->ComPort1.isOpen());
     EXPECT_EQ(platform.messages(), QStringList{c::kMsgErroComunicacao.toString()});
 }

@@ -110,7 +110,7 @@ struct SaveSweep {
                     dialog.Button1->click();
                     return dialog.result();
                 });
-                w.platform.answerSaveFile(app::SaveChoice{QDir(folder).filePath(name), filter});
+                w.platform.answerSaveFile(platform::SaveChoice{QDir(folder).filePath(name), filter});
                 w.window().router().route(c::kSalvar.toString(), nullptr);
             });
         return o;

@@ -40,7 +40,7 @@ public:
     TIrPara* goTo() { return window->tools().IrPara(); }
     app::TTela_Inicial& mainWindow() { return *window; }
     link::ScriptedPeer& kitPeer() { return peer; }
-    app::TestPlatform& testPlatform() { return platform; }
+    platform::TestPlatform& testPlatform() { return platform; }
     link::SharedState& shared() { return state(); }
     views::ProgramView& programView() { return program(); }
     views::RamViews& rams() { return ram(); }

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/test_platform.h"
+#include "platform/test_platform.h"
 #include "controls/vcl_edit.h"
 #include "controls/vcl_panel.h"
 #include "tests/common/test_names.h"
@@ -27,7 +27,7 @@ void type(VclEdit& field, int key, const QString& text) {
 class SaveProgTest : public ::testing::Test {
 protected:
     QApplication& app = ktx::testing::qtApplication();  // before any widget
-    app::TestPlatform platform;
+    platform::TestPlatform platform;
     TSaveProg dialog{platform};
 };
 

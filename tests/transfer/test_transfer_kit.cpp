@@ -70,7 +70,7 @@ protected:
             dialog.Button1->click();
             return dialog.result();
         });
-        platform.answerSaveFile(app::SaveChoice{path, filter});
+        platform.answerSaveFile(platform::SaveChoice{path, filter});
         window->router().route(c::kSalvar.toString(), nullptr);
     }
     QString status() {

@@ -164,7 +164,7 @@ TEST_P(LoadThroughTheWindow, SendsReportsAndShows) {
     c.kit(peer());
     platform().answerOpenFile(writeFile("p.hex", c.file));
     clickLoad();
-    EXPECT_EQ(platform().requests().front().kind, app::TestPlatform::Kind::OpenFile);
+    EXPECT_EQ(platform().requests().front().kind, platform::TestPlatform::Kind::OpenFile);
     EXPECT_EQ(platform().requests().front().text, QStringLiteral("Arquivo HEX Intel(*.hex)|*.HEX"));
     EXPECT_EQ(platform().messages(), c.messages);
     expectScriptPlayed();
@@ -273,7 +273,7 @@ TEST_F(TransferWindowTest, EditorLoadSkipsTheLoadCommand) {
 // ---- Saving ----
 
 // Answers the range dialog: types nothing, sets the fields, presses a button.
-app::TestPlatform::ModalAnswer rangeAnswer(QString first, QString last, bool ok = true) {
+platform::TestPlatform::ModalAnswer rangeAnswer(QString first, QString last, bool ok = true) {
     return [first, last, ok](QDialog& d) {
         auto& dialog = dynamic_cast<transfer::TSaveProg&>(d);
         dialog.Ender_INI->setText(first);
@@ -333,7 +333,7 @@ TEST_P(SaveThroughTheWindow, ChoosesTheFormatAndTheName) {
     const SaveCase& c = GetParam();
     c.kit(peer());
     platform().answerModal(rangeAnswer(c.first, c.last));
-    platform().answerSaveFile(app::SaveChoice{dir.filePath(c.chosen), c.filterIndex});
+    platform().answerSaveFile(platform::SaveChoice{dir.filePath(c.chosen), c.filterIndex});
     clickSave();
     expectScriptPlayed();
     EXPECT_TRUE(platform().messages().isEmpty()) << platform().messages().join("|").toStdString();
@@ -342,7 +342,7 @@ TEST_P(SaveThroughTheWindow, ChoosesTheFormatAndTheName) {
     EXPECT_EQ(status(), QStringLiteral("Salvo! %1").arg(dir.filePath(c.written)));
     EXPECT_FALSE(window().state().Kit_Busy);
     const auto& save = platform().requests()[1];
-    EXPECT_EQ(save.kind, app::TestPlatform::Kind::SaveFile);
+    EXPECT_EQ(save.kind, platform::TestPlatform::Kind::SaveFile);
     EXPECT_EQ(save.text,
               QString::fromUtf8("Arquivo HEX Intel (*.hex)|*.HEX|Arquivo de Código (*.asm)|*.ASM"));
 }
@@ -360,7 +360,7 @@ TEST_F(TransferWindowTest, CancelOrCloseBoxOfTheRangeDialogSendsNothing) {
     });
     clickSave();
     EXPECT_TRUE(peer().hostBytes().empty());
-    EXPECT_EQ(platform().count(app::TestPlatform::Kind::SaveFile), 0);
+    EXPECT_EQ(platform().count(platform::TestPlatform::Kind::SaveFile), 0);
 }
 
 TEST_F(TransferWindowTest, StartAboveEndKeepsTheDialogOpen) {
@@ -382,7 +382,7 @@ TEST_F(TransferWindowTest, StartAboveEndKeepsTheDialogOpen) {
 
 TEST_F(TransferWindowTest, SourceOfFewerThanThreeBytesIsRefusedBeforeTheKit) {
     platform().answerModal(rangeAnswer("0100", "0101"));
-    platform().answerSaveFile(app::SaveChoice{dir.filePath("p.asm"), 2});
+    platform().answerSaveFile(platform::SaveChoice{dir.filePath("p.asm"), 2});
     clickSave();
     EXPECT_EQ(platform().messages(), QStringList{QString::fromUtf8(
                                          "Erro de entrada de parâmetros!\r\nO endereço final quem "
@@ -396,13 +396,13 @@ TEST_F(TransferWindowTest, KeyboardModeAsksForTheKitsSaveKeyFirst) {
     window().state().Kit_Busy = true;  // whatever a lost link left
     hexRead0030(peer());
     platform().answerModal(rangeAnswer("0030", "0030"));
-    platform().answerSaveFile(app::SaveChoice{dir.filePath("k.hex"), 1});
+    platform().answerSaveFile(platform::SaveChoice{dir.filePath("k.hex"), 1});
     clickSave();
     expectScriptPlayed();
     EXPECT_EQ(platform().messages(), QStringList{kPressSerial});
     // The message comes before the file is asked for.
-    EXPECT_EQ(platform().requests()[1].kind, app::TestPlatform::Kind::Message);
-    EXPECT_EQ(platform().requests()[2].kind, app::TestPlatform::Kind::SaveFile);
+    EXPECT_EQ(platform().requests()[1].kind, platform::TestPlatform::Kind::Message);
+    EXPECT_EQ(platform().requests()[2].kind, platform::TestPlatform::Kind::SaveFile);
     EXPECT_EQ(readFile(dir.filePath("k.hex")), ":01003000E4EB\r\n:00000001FF");
 }
 
@@ -413,7 +413,7 @@ TEST_F(TransferWindowTest, AFailedReadLeavesTheOldFileWhole) {
     s::word(peer(), 0x0031);
     peer().reply(0xE4);  // then the kit falls silent
     platform().answerModal(rangeAnswer("0030", "0031"));
-    platform().answerSaveFile(app::SaveChoice{path, 1});
+    platform().answerSaveFile(platform::SaveChoice{path, 1});
     clickSave();
     EXPECT_EQ(platform().messages(), QStringList{QString::fromUtf8("Erro de Comunicação!")});
     EXPECT_EQ(readFile(path), "old contents");
@@ -425,7 +425,7 @@ TEST_F(TransferWindowTest, ACloseNotAnsweredByNSaysSoAndWritesNothing) {
     s::progWindow(peer(), 0x0100);
     s::close(peer(), 'y');
     platform().answerModal(rangeAnswer("0100", "0102"));
-    platform().answerSaveFile(app::SaveChoice{dir.filePath("p.asm"), 2});
+    platform().answerSaveFile(platform::SaveChoice{dir.filePath("p.asm"), 2});
     clickSave();
     expectScriptPlayed();
     ASSERT_EQ(platform().messages().size(), 1);
@@ -437,7 +437,7 @@ TEST_F(TransferWindowTest, ACloseNotAnsweredByNSaysSoAndWritesNothing) {
 
 TEST_F(TransferWindowTest, AFolderThatIsGoneIsFoundBeforeTheKitIsAsked) {
     platform().answerModal(rangeAnswer("0030", "0030"));
-    platform().answerSaveFile(app::SaveChoice{dir.filePath("gone/p.hex"), 1});
+    platform().answerSaveFile(platform::SaveChoice{dir.filePath("gone/p.hex"), 1});
     clickSave();
     ASSERT_EQ(platform().messages().size(), 1);
     EXPECT_TRUE(platform().messages()[0].startsWith(
@@ -452,8 +452,8 @@ TEST_F(TransferWindowTest, AFullDiskLeavesTheOldFileWhole) {
     const QString path = writeFile("p.hex", "old contents");
     hexRead0030(peer());
     platform().answerModal(rangeAnswer("0030", "0030"));
-    platform().answerSaveFile(app::SaveChoice{path, 1});
-    platform().answerSaveFile(app::SaveChoice{dir.filePath("q"), 1});  // full as well
+    platform().answerSaveFile(platform::SaveChoice{path, 1});
+    platform().answerSaveFile(platform::SaveChoice{dir.filePath("q"), 1});  // full as well
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
     rlimit full = old;
@@ -481,8 +481,8 @@ TEST_F(TransferWindowTest, AFolderRemovedDuringTheReadAsksForAnotherPlace) {
     QDir(dir.path()).mkdir("sub");
     sourceWindow0100(peer());
     platform().answerModal(rangeAnswer("0100", "0102"));
-    platform().answerSaveFile(app::SaveChoice{dir.filePath("sub/p.asm"), 1});
-    platform().answerSaveFile(app::SaveChoice{dir.filePath("p2"), 1});
+    platform().answerSaveFile(platform::SaveChoice{dir.filePath("sub/p.asm"), 1});
+    platform().answerSaveFile(platform::SaveChoice{dir.filePath("p2"), 1});
     // Runs at the first repaint of the progress, once the place was checked.
     QObject remover;  // its timer goes with it
     QTimer::singleShot(0, &remover, [&] { QDir(dir.filePath("sub")).removeRecursively(); });
@@ -492,7 +492,7 @@ TEST_F(TransferWindowTest, AFolderRemovedDuringTheReadAsksForAnotherPlace) {
     EXPECT_TRUE(platform().messages()[0].contains(QString::fromUtf8("não se perdeu")));
     // Saved as source (the format chosen first), the extension of the format added.
     EXPECT_EQ(readFile(dir.filePath("p2.ASM")), kNops0100to0102);
-    EXPECT_EQ(platform().requests()[3].kind, app::TestPlatform::Kind::SaveFile);
+    EXPECT_EQ(platform().requests()[3].kind, platform::TestPlatform::Kind::SaveFile);
 }
 
 }  // namespace

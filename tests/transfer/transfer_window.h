@@ -16,7 +16,7 @@
 #include "app/menus.h"
 #include "app/router.h"
 #include "app/tela_inicial.h"
-#include "app/test_platform.h"
+#include "platform/test_platform.h"
 #include "controls/edit_byte_vn.h"
 #include "tests/common/window_world.h"
 
@@ -28,7 +28,7 @@ protected:
 
     app::TTela_Inicial& window() { return world.window(); }
     link::ScriptedPeer& peer() { return world.peer(); }
-    app::TestPlatform& platform() { return world.platform; }
+    platform::TestPlatform& platform() { return world.platform; }
 
     // As after a connect that the kit answered with 'T'.
     void keyboardMode() {

@@ -13,7 +13,7 @@
 #include "app/menus.h"
 #include "app/router.h"
 #include "app/tela_inicial.h"
-#include "app/test_platform.h"
+#include "platform/test_platform.h"
 #include "controls/vcl_label.h"
 #include "kit/virtual_kit.h"
 #include "link/kit_commands.h"
@@ -84,7 +84,7 @@ protected:
         return out;
     }
 
-    app::TestPlatform platform;
+    platform::TestPlatform platform;
     std::unique_ptr<app::TTela_Inicial> window;
 };
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "app/platform.h"
+#include "platform/platform.h"
 #include "controls/vcl_edit.h"
 #include "controls/vcl_panel.h"
 #include "controls/vcl_style.h"
@@ -30,7 +30,7 @@ QString hex4(unsigned value) {
 
 }  // namespace
 
-TSaveProg::TSaveProg(app::Platform& platform, QWidget* parent)
+TSaveProg::TSaveProg(platform::Platform& platform, QWidget* parent)
     : QDialog(parent), platform_(platform) {
     setObjectName(QStringLiteral("SaveProg"));
     setWindowTitle(QString::fromUtf8(kCaption));

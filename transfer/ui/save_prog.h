@@ -21,7 +21,7 @@
 class QLabel;
 class QPushButton;
 
-namespace ktx::app {
+namespace ktx::platform {
 class Platform;
 }
 namespace ktx::controls {
@@ -40,7 +40,7 @@ public:
     static constexpr const char* kCancelled = "S";
 
     // The dialog; its messages go through `platform`.
-    explicit TSaveProg(app::Platform& platform, QWidget* parent = nullptr);
+    explicit TSaveProg(platform::Platform& platform, QWidget* parent = nullptr);
 
     controls::VclPanel* Panel1;    // the title bar inside the window
     QLabel* Label2;                // "A partir do endereço"
@@ -77,7 +77,7 @@ private:
     // The value of a field, or the platform's message when it is none.
     std::optional<uint16_t> valueOf(controls::VclEdit* field, bool report);
 
-    app::Platform& platform_;
+    platform::Platform& platform_;
     QString entryText_;  // the text a field had on entry, or its last full text
 };
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/kit51_runner.h"
+#include "kit51/kit51_runner.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);

@@ -7,7 +7,7 @@
 #include <QString>
 #include <vector>
 
-namespace ktx::app {
+namespace ktx::platform {
 
 // Name of the help file, looked for beside the program.
 inline constexpr const char* kHelpFileName = "KTX-5170.HLP";
@@ -24,4 +24,4 @@ std::vector<HelpTopic> parseHelpFile(const QString& text);
 // A topic's body as HTML for the help window (paragraphs and lists).
 QString helpTopicHtml(const HelpTopic& topic);
 
-}  // namespace ktx::app
+}  // namespace ktx::platform

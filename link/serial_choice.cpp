@@ -1,11 +1,11 @@
-#include "app/serial_choice.h"
+#include "link/serial_choice.h"
 
 #include <QSettings>
 #include <QStringList>
 
-#include "app/options.h"
+#include "link/port_map.h"
 
-namespace ktx::app {
+namespace ktx::link {
 
 namespace {
 constexpr auto kPortKey = "serial/port";
@@ -43,11 +43,11 @@ std::unique_ptr<QSettings> userSettings() {
 }
 
 SerialChoice choiceForRun(const SerialChoice& remembered, const std::optional<std::string>& port,
-                          const link::PortMap& map) {
+                          const PortMap& map) {
     SerialChoice run = remembered;
     if (port) run.port = *port;
     for (const auto& [name, device] : map.overrides()) run.map.map(name, device);
     return run;
 }
 
-}  // namespace ktx::app
+}  // namespace ktx::link

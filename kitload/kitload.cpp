@@ -1,4 +1,4 @@
-#include "transfer/kitload/kitload.h"
+#include "kitload/kitload.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +8,7 @@
 #include <iterator>
 #include <ostream>
 
-#include "app/options.h"
+#include "link/port_map.h"
 #include "link/com_port.h"
 #include "link/kit_commands.h"
 #include "link/link.h"
@@ -390,7 +390,7 @@ Parsed parse(const std::vector<std::string>& args) {
             o.help = true;
         } else if (arg == "--port") {
             const auto v = take();
-            const std::string port = v ? app::normalizePortName(*v) : std::string();
+            const std::string port = v ? link::normalizePortName(*v) : std::string();
             if (port.empty())
                 return fail("porta desconhecida: " + v.value_or("") +
                             " (use COM1 a COM4 ou virtual)");
@@ -402,7 +402,7 @@ Parsed parse(const std::vector<std::string>& args) {
         } else if (arg == "--map") {
             const auto v = take();
             const std::string name = v ? v->substr(0, v->find('=')) : std::string();
-            const std::string port = app::normalizePortName(name);
+            const std::string port = link::normalizePortName(name);
             if (!v || v->find('=') == std::string::npos || port.empty() ||
                 port == link::kVirtualKitPort || !o.portMap.parse(port + v->substr(v->find('='))))
                 return fail("mapeamento inválido: " + v.value_or("") +

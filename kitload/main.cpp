@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/port_factory.h"
-#include "app/serial_choice.h"
+#include "link/port_factory.h"
+#include "link/serial_choice.h"
 #include "kit/virtual_kit.h"
 #include "link/com_port.h"
-#include "transfer/kitload/kitload.h"
+#include "kitload/kitload.h"
 
 int main(int argc, char** argv) {
     using namespace ktx;
@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     // The port and devices chosen last in the program, unless the command
     // line names others.
-    const app::SerialChoice serial = app::choiceForRun(
-        app::loadSerialChoice(*app::userSettings()),
+    const link::SerialChoice serial = link::choiceForRun(
+        link::loadSerialChoice(*link::userSettings()),
         options.portGiven ? std::optional(options.port) : std::nullopt, options.portMap);
     options.port = serial.port;
     options.portMap = serial.map;
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     kit::VirtualKit virtualKit(kit::KitClock::Fast);
     const bool virtualPort = options.port == link::kVirtualKitPort;
     link::ComPort port(
-        app::makePortFactory(
+        link::makePortFactory(
             options.portMap,
             [&virtualKit] { return std::make_unique<kit::VirtualKitPort>(virtualKit); }),
         options.port);

@@ -6,12 +6,12 @@
 #include <QStringList>
 #include <memory>
 
-#include "app/platform.h"
+#include "platform/platform.h"
 
 class QPrinter;
 class QWidget;
 
-namespace ktx::app {
+namespace ktx::platform {
 
 class HelpWindow;
 
@@ -56,4 +56,4 @@ private:
     std::unique_ptr<QPrinter> printer_;
 };
 
-}  // namespace ktx::app
+}  // namespace ktx::platform

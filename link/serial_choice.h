@@ -12,11 +12,11 @@
 
 class QSettings;
 
-namespace ktx::app {
+namespace ktx::link {
 
 struct SerialChoice {
     std::string port = "COM1";  // the port at start
-    link::PortMap map;          // the devices behind COM1..COM4
+    PortMap map;          // the devices behind COM1..COM4
 };
 
 // The choice remembered in `settings` (COM1 and the default devices when
@@ -33,6 +33,6 @@ std::unique_ptr<QSettings> userSettings();
 // The choice for this run: `remembered`, with the port the command line
 // named (--port, --virtual-kit) and the devices of its --map on top.
 SerialChoice choiceForRun(const SerialChoice& remembered, const std::optional<std::string>& port,
-                          const link::PortMap& map);
+                          const PortMap& map);
 
-}  // namespace ktx::app
+}  // namespace ktx::link

@@ -13,9 +13,9 @@
 #include <functional>
 #include <vector>
 
-#include "app/platform.h"
+#include "platform/platform.h"
 
-namespace ktx::app {
+namespace ktx::platform {
 
 class TestPlatform : public Platform {
 public:
@@ -106,4 +106,4 @@ private:
     std::deque<ModalAnswer> modalAnswers_;
 };
 
-}  // namespace ktx::app
+}  // namespace ktx::platform

@@ -8,15 +8,15 @@
 #include "link/com_port.h"
 #include "link/port_map.h"
 
-namespace ktx::app {
+namespace ktx::link {
 
 // Makes the port of the virtual kit; empty when no virtual kit is wired in.
-using VirtualKitPortMaker = std::function<std::unique_ptr<link::SerialPort>()>;
+using VirtualKitPortMaker = std::function<std::unique_ptr<SerialPort>()>;
 
 // The factory of ComPort1, with the devices of `map` (read at each opening,
 // so that a new mapping takes effect at the next one; `map` must outlive the
 // factory). A port it cannot make (the virtual kit when none is wired in)
 // stays closed: opening it fails.
-link::ComPort::Factory makePortFactory(const link::PortMap& map, VirtualKitPortMaker virtualKit);
+ComPort::Factory makePortFactory(const PortMap& map, VirtualKitPortMaker virtualKit);
 
-}  // namespace ktx::app
+}  // namespace ktx::link

@@ -1,4 +1,4 @@
-#include "app/qt_platform.h"
+#include "platform/qt_platform.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -14,9 +14,9 @@
 #include <QProcess>
 #include <QPushButton>
 
-#include "app/help_window.h"
+#include "platform/help_window.h"
 
-namespace ktx::app {
+namespace ktx::platform {
 
 namespace {
 
@@ -249,4 +249,4 @@ int QtPlatform::execModal(QDialog& dialog) {
     return dialog.exec();
 }
 
-}  // namespace ktx::app
+}  // namespace ktx::platform

@@ -6,12 +6,12 @@
 #include <QWidget>
 #include <vector>
 
-#include "app/help_file.h"
+#include "platform/help_file.h"
 
 class QListWidget;
 class QTextBrowser;
 
-namespace ktx::app {
+namespace ktx::platform {
 
 class HelpWindow : public QWidget {
     Q_OBJECT
@@ -39,4 +39,4 @@ private:
     bool placed_ = false;
 };
 
-}  // namespace ktx::app
+}  // namespace ktx::platform

@@ -1,6 +1,6 @@
-#include "app/test_platform.h"
+#include "platform/test_platform.h"
 
-namespace ktx::app {
+namespace ktx::platform {
 
 namespace {
 
@@ -125,4 +125,4 @@ int TestPlatform::execModal(QDialog& dialog) {
     return (*answer)(dialog);
 }
 
-}  // namespace ktx::app
+}  // namespace ktx::platform

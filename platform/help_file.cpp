@@ -1,8 +1,8 @@
-#include "app/help_file.h"
+#include "platform/help_file.h"
 
 #include <QStringList>
 
-namespace ktx::app {
+namespace ktx::platform {
 
 std::vector<HelpTopic> parseHelpFile(const QString& text) {
     std::vector<HelpTopic> topics;
@@ -58,4 +58,4 @@ QString helpTopicHtml(const HelpTopic& topic) {
     return html;
 }
 
-}  // namespace ktx::app
+}  // namespace ktx::platform

@@ -1,4 +1,4 @@
-#include "app/help_window.h"
+#include "platform/help_window.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -9,7 +9,7 @@
 
 #include "controls/vcl_style.h"
 
-namespace ktx::app {
+namespace ktx::platform {
 
 HelpWindow::HelpWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), list_(new QListWidget(this)), text_(new QTextBrowser(this)) {
@@ -67,4 +67,4 @@ void HelpWindow::showCentredOn(const QWidget* over) {
     activateWindow();
 }
 
-}  // namespace ktx::app
+}  // namespace ktx::platform

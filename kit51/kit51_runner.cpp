@@ -1,4 +1,4 @@
-#include "kit/kit51_runner.h"
+#include "kit51/kit51_runner.h"
 
 #include <cstdio>
 #include <memory>

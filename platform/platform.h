@@ -15,7 +15,7 @@
 
 class QDialog;
 
-namespace ktx::app {
+namespace ktx::platform {
 
 // The symbol a message box shows beside its text.
 enum class MessageIcon { None, Information, Warning, Error, Question };
@@ -123,4 +123,4 @@ public:
     virtual int execModal(QDialog& dialog) = 0;
 };
 
-}  // namespace ktx::app
+}  // namespace ktx::platform
