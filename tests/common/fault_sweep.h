@@ -93,8 +93,10 @@ struct SweepOptions {
     // message of its own, say); such a run is defined too, as long as
     // Kit_Busy is not left set with the link up.
     std::function<bool(SweepWorld&)> ownFailure;
-    // Longest a single run may take.
-    std::chrono::milliseconds maxRun{5000};
+    // Longest a single run may take: far beyond any run on a busy machine
+    // (a silent kit is given up within one byte's wait), so that only a
+    // hang reaches it.
+    std::chrono::milliseconds maxRun{30000};
     // Also require the good run to play the whole script without a
     // surprise (set false when the good exchange itself is a failure path).
     bool goodRunPlaysWholeScript = true;

@@ -192,17 +192,21 @@ public:
     bool makeConnected() override { return open(); }
     void setDtr(bool) override {}
     bool modemStatus(uint32_t& status) override {
+        ++polls;
         spin();
         status = 0;  // DSR never changes
         return true;
     }
     void transmitChar(uint8_t) override {}
     int inputCount() override {
+        ++polls;
         spin();
         return 0;  // nothing ever arrives
     }
     std::vector<uint8_t> read(int) override { return {}; }
     void purge(bool, bool) override {}
+
+    int polls = 0;  // driver calls made
 
 private:
     static void spin() {
@@ -230,9 +234,12 @@ TEST(LinkWallTime, BoundsEveryWaitForOneByte) {
         EXPECT_FALSE(sending ? link.Espera_Tx_Data(true) : link.Espera_Rx_Data(true));
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_GE(took, std::chrono::milliseconds(300));
-        // Well under what the polls alone would take; a busy machine may add
-        // a few seconds.
-        EXPECT_LT(took, std::chrono::milliseconds(5000));
+        // The wall-time bound ended the wait, not the count of polls: the
+        // polls made are far fewer than the limit, however fast or busy the
+        // machine (each costs at least 20 us, so 300 ms hold at most 15,000).
+        EXPECT_LT(port.polls, kPollLimit / 10);
+        // Only a hang comes near this.
+        EXPECT_LT(took, std::chrono::seconds(60));
         EXPECT_GT(link.Poll_Count, -1);
         EXPECT_LT(link.Poll_Count, 1);
         EXPECT_FALSE(port.isOpen());

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <pty.h>
 #include <unistd.h>
 
@@ -65,8 +67,11 @@ TEST_F(QtSerialPortTest, BytesFromTheLineAreSeenByPolling) {
     QtSerialPort port(name);
     ASSERT_TRUE(port.open());
     ASSERT_EQ(write(master, "Py", 2), 2);
+    // The kernel passes the bytes across on its own time; the poll must see
+    // them once they are there (only a hang reaches the bound).
     int n = 0;
-    for (int polls = 0; polls < 100000 && n < 2; ++polls) n = port.inputCount();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (n < 2 && std::chrono::steady_clock::now() < until) n = port.inputCount();
     EXPECT_EQ(n, 2);
     EXPECT_EQ(port.read(1), std::vector<uint8_t>{'P'});
     port.transmitChar(0x2A);

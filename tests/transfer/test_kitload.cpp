@@ -20,7 +20,7 @@
 #include "tests/common/test_names.h"
 #include "tests/transfer/transfer_script.h"
 #include "transfer/hex.h"
-#include "transfer/kitload/kitload.h"
+#include "kitload/kitload.h"
 
 namespace ktx::kitload {
 namespace {
@@ -161,7 +161,8 @@ TEST_F(KitloadTest, APortWithoutModemLinesIsRefusedAtOnce) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("RESET"), std::string::npos) << "it waited for the kit: " << r.err;
-    EXPECT_LT(took, std::chrono::seconds(8));  // seconds to spare on a busy machine
+    // Waiting for RESET would take a minute; a busy machine is nowhere near.
+    EXPECT_LT(took, std::chrono::seconds(30));
 }
 
 TEST_F(KitloadTest, HelpDocumentsTheOperations) {
