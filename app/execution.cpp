@@ -115,6 +115,16 @@ void ExecutionCommands::runToBreakPointTick() {
     runEndTick();
 }
 
+void ExecutionCommands::endCutRun() {
+    // Cancelled or lost: the kit goes on running until its RESET.
+    const bool cancelled = window_.state().Link_State == link::kLinkCancelled;
+    window_.connection().Desconect_KTX_5170();
+    // Cancelled by the student: the kit only waits for its RESET now, so
+    // wait for it at once, as "&Conectar" does; one press brings the
+    // connected state back with the kit's state shown.
+    if (cancelled) window_.connection().connectKit(nullptr);
+}
+
 void ExecutionCommands::run() {
     link::SharedState& state = window_.state();
     state.Kit_Busy = true;
@@ -126,8 +136,7 @@ void ExecutionCommands::run() {
     if (window_.kit().startRun() != Outcome::Ok) return;
     waitForRunEnd(c::kEsperaExecutando.toString(), 1000);
     if (state.Link_State != link::kLinkAnswered) {
-        // Cancelled or lost: the kit goes on running until its RESET.
-        window_.connection().Desconect_KTX_5170();
+        endCutRun();
         return;
     }
     views::ProgramView& program = window_.programView();
@@ -155,7 +164,7 @@ void ExecutionCommands::runToBreakPoint() {
     if (window_.kit().startRunToBreakPoint(breakpoint) != Outcome::Ok) return;
     waitForRunEnd(c::kEsperaBreakPoint.toString(), 1);
     if (state.Link_State != link::kLinkAnswered) {
-        window_.connection().Desconect_KTX_5170();
+        endCutRun();
         return;
     }
     views::ProgramView& program = window_.programView();
@@ -168,6 +177,9 @@ void ExecutionCommands::runToBreakPoint() {
                                             uint8_t(ram.SB_MRI->value()), sink) != Outcome::Ok)
         return;
     state.Kit_Busy = false;
+    // The run moved SP and wrote the stack: a view left as it was before the
+    // run would show values the kit no longer holds.
+    window_.registerPanel().SB_SPChange();
     markChanges();
 }
 

@@ -111,6 +111,9 @@ private:
     void waitForRunEnd(const QString& caption, int intervalMs);
     // A tick of a run's waiting window: the kit's 'y' ends the wait.
     void runEndTick();
+    // Ends a run whose wait was cut (cancelled or a lost link): disconnects,
+    // and after "&Cancelar" waits for the kit's RESET at once.
+    void endCutRun();
     // A run or multi-stop run cannot share Timer1 with timed steps.
     void endTimedRunForRun();
     // Marks what the command changed, if the link is still up.

@@ -36,7 +36,7 @@ link::Outcome readHex(link::KitCommands& kit, uint16_t first, uint16_t last, std
 link::Outcome readSource(link::KitCommands& kit, uint16_t first, uint16_t last, std::string& text,
                          const Progress& progress) {
     const size_t total = first <= last ? size_t(last - first) + 1 : 0;
-    std::string out;
+    std::string out = decoder::sourceHeader(first);
     // Wider than 16 bits: the address may step past FFFFh.
     uint32_t a = first;
     while (a <= last) {
@@ -52,7 +52,7 @@ link::Outcome readSource(link::KitCommands& kit, uint16_t first, uint16_t last, 
         if (a == before) return link::Outcome::BadReply;  // the kit brings us no further
         if (progress) progress(std::min<size_t>(a - first, total), total);
     }
-    text = std::move(out);
+    text = std::move(out) + decoder::sourceTrailer();
     return link::Outcome::Ok;
 }
 

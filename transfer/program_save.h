@@ -19,9 +19,10 @@ namespace ktx::transfer {
 link::Outcome readHex(link::KitCommands& kit, uint16_t first, uint16_t last, std::string& text,
                       const Progress& progress = {});
 
-// Disassembled source of first..last: one line per instruction, the
-// decoder's source line (the instruction padded to 32 characters, "; [",
-// the address and "]", CR LF). Windows of eleven instructions are read from
+// Disassembled source of first..last, which asm51 assembles back to the
+// same bytes: the origin, then one line per instruction, the decoder's
+// source line (the instruction padded to 32 characters, "; [", the address
+// and "]", CR LF), then END. Windows of eleven instructions are read from
 // `first` on, each from the first instruction still missing; an instruction
 // that begins at most at `last` is written, even when it reaches beyond it.
 // A window that brings the address no further (the kit reports lengths of

@@ -209,7 +209,13 @@ RegisterPanel::RegisterPanel(VclPanel& rm, VclPanel& tc, VclPanel& i, ViewDeps d
     for (TEditByteVN* e : {E_Acum, E_B, E_SP, E_SCON, E_T0H, E_T0L, E_T1H, E_T1L})
         entry.attach(*e, 2);
     entry.attach(*E_PC, 4, [this] { E_PCChange(); });
-    entry.attach(*E_DPTR, 4, {}, [this] { E_DPTRShowKit(); });
+    // The monitor has no register code that writes DPTR safely: the field
+    // shows the kit's value and takes no typing, so that it never shows a
+    // value the kit does not hold.
+    E_DPTR->setReadOnly(true);
+    E_DPTR->setToolTip(QStringLiteral(
+        "DPTR só muda pelo programa (MOV DPTR,#dado, INC DPTR, ...): o monitor do kit não o "
+        "escreve. Use um passo ou uma execução para mudá-lo."));
     connect(E_Acum, &QLineEdit::textChanged, this, [this] { E_AcumChange(); });
     connect(E_T0H, &QLineEdit::textChanged, this, [this] { E_T0HChange(); });
     connect(E_T0L, &QLineEdit::textChanged, this, [this] { E_T0LChange(); });
@@ -247,7 +253,6 @@ void RegisterPanel::Ajus_Bits(int row, uint8_t value) {
 void RegisterPanel::showRegisters(const link::RegImage& r) {
     Ajus_Bits(kRowPSW, r.psw());
     E_Acum->setText(hex2(r.acc()));
-    kitDptr_ = r.dptr();
     E_DPTR->setText(hex4(r.dptr()));
     E_T0L->setText(hex2(r.tl0()));
     E_T0H->setText(hex2(r.th0()));
@@ -323,10 +328,6 @@ void RegisterPanel::E_PCChange() {
         E_PC->setCursorPosition(saved);
     }
     if (E_PC->cursorPosition() > 3) E_PC->setCursorPosition(3);
-}
-
-void RegisterPanel::E_DPTRShowKit() {
-    E_DPTR->setText(hex4(kitDptr_));
 }
 
 void RegisterPanel::LblBinClick(controls::TLabelVN* sender) {

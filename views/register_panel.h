@@ -112,9 +112,6 @@ public:
     // Writes what the user types and clicks to the kit; unset, typed values
     // stay in their fields and clicks change nothing.
     StateWriter* writer = nullptr;
-    // Shows in E_DPTR the data pointer of the last register image again: a
-    // typed DPTR is never sent, so the field must not keep it.
-    void E_DPTRShowKit();
 
     // ---- Handlers ----
     // Change of E_Acum, E_T0H, E_T0L, E_T1H, E_T1L: the bit pattern follows.
@@ -140,7 +137,6 @@ private:
 
     ViewDeps deps_;
     const RamViews& ram_;
-    uint16_t kitDptr_ = 0;  // DPTR of the last register image
 };
 
 }  // namespace ktx::views

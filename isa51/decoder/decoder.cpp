@@ -113,11 +113,108 @@ std::string fileLine(const InstructionRecord& record) {
     return s;
 }
 
-std::string sourceLine(const InstructionRecord& record) {
-    std::string s = fileLine(record);
-    s[kLineWidth + 7] = ']';  // the length digit, column 40
+namespace {
+
+// An ASM51 hexadecimal number of `digits` digits: a leading 0 when it
+// starts with a letter, the H suffix.
+std::string asmNumber(uint32_t value, int digits) {
+    std::string s;
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) s += kDigits[(value >> shift) & 0xF];
+    if (s[0] > '9') s.insert(s.begin(), '0');
+    return s + 'H';
+}
+
+std::string dataBytes(const InstructionRecord& record) {
+    std::string s = "DB    ";
+    for (int i = 0; i < record.codeLength(); ++i) {
+        if (i) s += ',';
+        s += asmNumber(record.bytes[i], 2);
+    }
     return s;
 }
+
+}  // namespace
+
+std::string sourceText(const InstructionRecord& record) {
+    const int n = record.codeLength();
+    if (n == 0) return {};
+    const isa::Instruction& ins = isa::instruction(record.bytes[0]);
+    if (ins.mnemonic == isa::Mnemonic::Undefined || ins.length != record.length)
+        return dataBytes(record);
+    std::string s(isa::mnemonicName(ins.mnemonic));
+    s.resize(std::max<size_t>(s.size() + 1, 6), ' ');
+    // The operand bytes in written order (MOV direct,direct stores its
+    // source first).
+    std::array<uint8_t, 2> b{record.bytes[1], record.bytes[2]};
+    if (ins.opcode == isa::kMovDirectDirect) std::swap(b[0], b[1]);
+    const uint32_t next = uint32_t(record.address) + uint32_t(ins.length);
+    int at = 0;
+    for (int k = 0; k < ins.operandCount(); ++k) {
+        if (k) s += ',';
+        using O = isa::Operand;
+        switch (ins.operands[k]) {
+            case O::A: s += 'A'; break;
+            case O::AB: s += "AB"; break;
+            case O::C: s += 'C'; break;
+            case O::DPTR: s += "DPTR"; break;
+            case O::AtDptr: s += "@DPTR"; break;
+            case O::AtADptr: s += "@A+DPTR"; break;
+            case O::AtAPc: s += "@A+PC"; break;
+            case O::AtR0: s += "@R0"; break;
+            case O::AtR1: s += "@R1"; break;
+            case O::Direct: s += asmNumber(b[at++], 2); break;
+            case O::Bit: s += asmNumber(b[at++], 2); break;
+            case O::NotBit: s += '/' + asmNumber(b[at++], 2); break;
+            case O::Imm8: s += '#' + asmNumber(b[at++], 2); break;
+            case O::Imm16:
+                s += '#' + asmNumber(uint32_t(b[0]) << 8 | b[1], 4);
+                at += 2;
+                break;
+            case O::Addr16:
+                s += asmNumber(uint32_t(b[0]) << 8 | b[1], 4);
+                at += 2;
+                break;
+            case O::Addr11:
+                if (next > 0xFFFF) return dataBytes(record);  // the page wraps
+                s += asmNumber((next & 0xF800) | ((ins.opcode & 0xE0u) << 3) | b[at++], 4);
+                break;
+            case O::Rel: {
+                const int64_t target = int64_t(next) + static_cast<int8_t>(b[at++]);
+                if (target < 0 || target > 0xFFFF) return dataBytes(record);
+                s += asmNumber(uint32_t(target), 4);
+                break;
+            }
+            case O::None: break;
+            default:  // R0..R7
+                s += 'R';
+                s += static_cast<char>('0' + (int(ins.operands[k]) - int(O::R0)));
+                break;
+        }
+    }
+    return s;
+}
+
+std::string sourceLine(const InstructionRecord& record) {
+    std::string s = sourceText(record);
+    padTo(s, kLineWidth);
+    s += "; [";
+    appendWord(s, record.address);
+    s += "]\r\n";
+    return s;
+}
+
+std::string sourceHeader(uint16_t address) {
+    // Only numbers in the text: no name of the 8051 is needed, nor wanted.
+    std::string s = "$NOMOD51\r\n";
+    std::string org = "ORG   " + asmNumber(address, 4);
+    padTo(org, kLineWidth);
+    s += org + "; [";
+    appendWord(s, address);
+    s += "]\r\n";
+    return s;
+}
+
+std::string sourceTrailer() { return "END\r\n"; }
 
 std::optional<InstructionRecord> readInstructionRecord(const ReceiveByte& receive) {
     uint8_t high = 0, low = 0, length = 0;

@@ -55,9 +55,22 @@ std::string viewLine(const InstructionRecord& record);
 // the address in four digits, the length digit, CR LF.
 std::string fileLine(const InstructionRecord& record);
 
-// Line written to a saved ".ASM" source: the file line with "]" in place of
-// the length digit.
+// The instruction of a record as ASM51 source that assembles back to the
+// same bytes at the same address: numbers with their H suffix ("0F0H", so
+// that none reads as decimal or as a name), targets as absolute addresses.
+// Bytes that no instruction written in source gives back (opcode A5h, a
+// length the kit reports against the instruction's own, a jump whose
+// target wraps past the ends of the code space) are written as DB.
+std::string sourceText(const InstructionRecord& record);
+
+// Line written to a saved ".ASM" source: the record's source text padded
+// to 32 characters, "; [", the address in four digits, "]", CR LF.
 std::string sourceLine(const InstructionRecord& record);
+
+// First and last lines of a saved source that starts at `address`: the
+// origin and the end, in the shape of the instruction lines.
+std::string sourceHeader(uint16_t address);
+std::string sourceTrailer();
 
 // Receives one byte from the kit into its argument; false when the receive
 // failed (the link has then been dealt with by the caller's link layer).

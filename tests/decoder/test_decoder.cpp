@@ -136,7 +136,9 @@ TEST(Decoder, EveryOpcodeAtItsLengthFitsBothLines) {
         ASSERT_EQ(file.size(), 42u);
         EXPECT_EQ(file.substr(0, text.size()), text);
         EXPECT_EQ(file.substr(32), "; [ABCD" + std::to_string(in.length) + "\r\n");
-        EXPECT_EQ(sourceLine(r), file.substr(0, 39) + "]\r\n");
+        const std::string source = sourceLine(r);
+        ASSERT_EQ(source.size(), 42u) << source;
+        EXPECT_EQ(source.substr(32), "; [ABCD]\r\n");
     }
 }
 

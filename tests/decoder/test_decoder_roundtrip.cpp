@@ -1,6 +1,6 @@
-// Round trip between the decoder and the assembler: every defined opcode,
-// decoded to text, turned into ASM51 source and assembled again, must give
-// back the very bytes it came from.
+// Round trip between the decoder and the assembler: every opcode, written as
+// the source line of a saved program and assembled again, must give back the
+// very bytes it came from, at the same address.
 
 #include <gtest/gtest.h>
 
@@ -19,44 +19,6 @@
 
 namespace {
 
-using ktx::isa::Operand;
-
-bool isHexNumber(const std::string& token) {
-    return (token.size() == 2 || token.size() == 4) &&
-           std::all_of(token.begin(), token.end(),
-                       [](unsigned char c) { return std::isxdigit(c); });
-}
-
-// ASM51 source for a decoder text: the decoder writes numbers as bare hex
-// digits ("MOV   40,#FF"), ASM51 wants "40H" and "0FFH". The mnemonic is never a
-// number (DA, ADD, ADDC, DEC look like one) and "AB" is the register pair
-// only where the opcode takes it; anywhere else it is a direct address.
-std::string toAsm51(const std::string& text, const ktx::isa::Instruction& ins) {
-    const auto& ops = ins.operands;
-    const bool hasAB = std::find(ops.begin(), ops.end(), Operand::AB) != ops.end();
-    const size_t blank = text.find(' ');
-    if (blank == std::string::npos) return text;
-    std::string out = text.substr(0, blank) + ' ';
-    const size_t start = text.find_first_not_of(' ', blank);
-    for (size_t i = start; i < text.size();) {
-        if (!std::isalnum(static_cast<unsigned char>(text[i]))) {
-            out += text[i++];
-            continue;
-        }
-        size_t end = i;
-        while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end]))) ++end;
-        const std::string token = text.substr(i, end - i);
-        if (isHexNumber(token) && !(hasAB && token == "AB")) {
-            if (std::isalpha(static_cast<unsigned char>(token[0]))) out += '0';
-            out += token + 'H';
-        } else {
-            out += token;
-        }
-        i = end;
-    }
-    return out;
-}
-
 std::string hexBytes(const std::vector<uint8_t>& bytes) {
     std::string s;
     for (uint8_t b : bytes) {
@@ -74,7 +36,7 @@ std::optional<std::vector<uint8_t>> assembleAt(uint16_t address, const std::stri
                                                std::string* why) {
     char org[16];
     std::snprintf(org, sizeof org, "%04XH", address);
-    const std::string source = "\tORG\t0" + std::string(org) + "\n\t" + line + "\n\tEND\n";
+    const std::string source = "\tORG\t0" + std::string(org) + "\n" + line + "\tEND\n";
     ktx::asm51::Options options;
     options.readFile = [&source](const std::string& path) -> std::optional<std::string> {
         if (path == "rt.a51") return source;
@@ -99,31 +61,68 @@ constexpr std::array<std::array<uint8_t, 2>, 3> kDraws{{{0x80, 0x00}, {0x7F, 0xF
 
 class DecoderRoundTrip : public testing::TestWithParam<uint16_t> {};
 
-TEST_P(DecoderRoundTrip, EveryDefinedOpcodeAssemblesBackToItsBytes) {
+TEST_P(DecoderRoundTrip, EveryOpcodeAssemblesBackToItsBytes) {
     const uint16_t address = GetParam();
-    int opcodes = 0;
     for (const auto& ins : ktx::isa::instructions()) {
-        if (ins.mnemonic == ktx::isa::Mnemonic::Undefined) continue;
-        ++opcodes;
         const size_t draws = ins.length == 1 ? 1 : kDraws.size();  // no operand byte to vary
         for (size_t d = 0; d < draws; ++d) {
             const auto& draw = kDraws[d];
-            std::vector<uint8_t> bytes{ins.opcode};
-            for (int i = 1; i < ins.length; ++i) bytes.push_back(draw[i - 1]);
-            const std::string text = ktx::decoder::Assemblar(address, ins.length, bytes.data());
-            const std::string line = toAsm51(text, ins);
+            ktx::decoder::InstructionRecord record;
+            record.address = address;
+            record.length = ins.length;
+            record.bytes = {ins.opcode, draw[0], draw[1]};
+            const std::vector<uint8_t> bytes(record.bytes.begin(),
+                                             record.bytes.begin() + ins.length);
+            const std::string line = ktx::decoder::sourceLine(record);
             std::string why;
             const auto got = assembleAt(address, line, &why);
             if (got == bytes) continue;
             char head[16];
             std::snprintf(head, sizeof head, "%02Xh at %04Xh", ins.opcode, address);
-            ADD_FAILURE() << "opcode " << head << ": decoder \"" << text << "\", source \"" << line
-                          << "\"; bytes " << hexBytes(bytes) << ", assembled "
-                          << (got ? hexBytes(*got) : "nothing") << why;
+            ADD_FAILURE() << "opcode " << head << ": source \"" << line << "\"; bytes "
+                          << hexBytes(bytes) << ", assembled " << (got ? hexBytes(*got) : "nothing")
+                          << why;
         }
     }
-    EXPECT_EQ(opcodes, 255);  // all but A5h
 }
+
+// Bytes that no instruction text gives back are written as data: a length
+// the kit reports against the opcode's own, and jumps whose target wraps
+// past either end of the code space.
+struct DataCase {
+    const char* name;
+    uint16_t address;
+    int length;
+    std::array<uint8_t, 3> bytes;
+    const char* text;  // the source text expected
+};
+
+class DecoderDataBytes : public testing::TestWithParam<DataCase> {};
+
+TEST_P(DecoderDataBytes, AreWrittenAsDbAndAssembleBack) {
+    const DataCase& c = GetParam();
+    ktx::decoder::InstructionRecord record;
+    record.address = c.address;
+    record.length = c.length;
+    record.bytes = c.bytes;
+    EXPECT_EQ(ktx::decoder::sourceText(record), c.text);
+    std::string why;
+    const auto got = assembleAt(c.address, ktx::decoder::sourceLine(record), &why);
+    EXPECT_EQ(got, std::vector<uint8_t>(c.bytes.begin(), c.bytes.begin() + c.length)) << why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecoderDataBytes,
+    testing::Values(DataCase{"UndefinedOpcode", 0x0100, 1, {0xA5}, "DB    0A5H"},
+                    DataCase{"ShorterThanTheOpcode", 0x0100, 1, {0x74}, "DB    74H"},
+                    DataCase{"LongerThanTheOpcode", 0x0100, 2, {0x00, 0x12}, "DB    00H,12H"},
+                    DataCase{"JumpBelowZero", 0x0000, 2, {0x80, 0x80}, "DB    80H,80H"},
+                    DataCase{"JumpPastTheTop", 0xFF80, 3, {0xB4, 0x12, 0x7F},
+                             "DB    0B4H,12H,7FH"},
+                    DataCase{"JumpToZero", 0x0002, 2, {0x80, 0xFC}, "SJMP  0000H"},
+                    DataCase{"DirectAddressThatIsAlsoABitName", 0x0100, 2, {0x88, 0xF0},
+                             "MOV   0F0H,R0"}),
+    [](const testing::TestParamInfo<DataCase>& info) { return std::string(info.param.name); });
 
 // 0100h: rel targets fall on both sides of the instruction. 07FEh: a
 // two-byte instruction ends the 2 KB page, so AJMP/ACALL reach into the next

@@ -66,6 +66,13 @@ protected:
                           views::hex2(cpu.readIndirect(uint8_t(a))))
                     << "internal RAM " << a;
             }
+        // The stack view shows what the kit holds now, not before the command.
+        for (int i = 0; i < views::RegisterPanel::kStackCells; ++i) {
+            const unsigned a = unsigned(regs().SB_SP->value() + i);
+            EXPECT_EQ(regs().Lbl_Stack[size_t(i)]->text(),
+                      views::hex2(cpu.readIndirect(uint8_t(a))))
+                << "stack cell " << a;
+        }
         EXPECT_FALSE(state().Kit_Busy);
         EXPECT_TRUE(linkUp());
     }
@@ -111,6 +118,37 @@ TEST_F(ExecutionKit, RunsARoutineToItsEnd) {
     EXPECT_EQ(kit.cpu().pc(), 0x0026);  // on the RET that ends it
     expectViewsShowTheCore();
     EXPECT_EQ(ram().Edt_MRI[4][1]->text(), QStringLiteral("0A"));  // 21h, ten times
+}
+
+// "&Cancelar" of a free run: the kit runs on until its RESET, and the
+// program waits for that RESET at once; one press brings the connected
+// state back with the kit's state shown.
+TEST_F(ExecutionKit, ACancelledRunWaitsForResetAndComesBackOnOnePress) {
+    std::vector<QString> captions;
+    platform.answerModal([this, &captions](QDialog& d) {
+        auto& wait = static_cast<link::TConect&>(d);
+        d.show();
+        captions.push_back(wait.windowTitle());
+        window->Timer1Timer();
+        wait.Button1->click();  // "&Cancelar"
+        return d.result();
+    });
+    platform.answerModal([this, &captions](QDialog& d) {
+        d.show();
+        captions.push_back(d.windowTitle());
+        kit.pressReset();
+        for (int i = 0; i < 300 && d.isVisible(); ++i) window->Timer1Timer();
+        return d.result();
+    });
+    click(c::kExecutar);
+    ASSERT_EQ(captions.size(), 2u);
+    EXPECT_EQ(captions[0], c::kEsperaExecutando.toString());
+    EXPECT_EQ(captions[1], c::kEsperaConectando.toString());
+    EXPECT_EQ(state().Link_State, link::kLinkAnswered);
+    EXPECT_EQ(window->menus().layout(), app::Menus::Layout::Conect);
+    EXPECT_EQ(kit.cpu().pc(), 0x0000);  // after its RESET
+    EXPECT_TRUE(platform.messages().isEmpty());
+    expectViewsShowTheCore();
 }
 
 TEST_F(ExecutionKit, TimedExecutionStepsOnEveryTick) {

@@ -157,18 +157,28 @@ TEST_F(ExecutionPeer, RunWaitsForTheKitThenFetchesTheStateInItsOrder) {
     EXPECT_FALSE(window->Timer1->isActive());
 }
 
-// "&Cancelar" (or a lost link) while the kit runs: disconnected without a
-// message; the kit runs on until its RESET.
-TEST_F(ExecutionPeer, CancellingARunDisconnectsWithoutAMessage) {
+// "&Cancelar" while the kit runs: the kit runs on until its RESET, so the
+// program waits for that RESET at once, as "&Conectar" does; a student who
+// cancels that wait too is left disconnected, without a message.
+TEST_F(ExecutionPeer, CancellingARunWaitsForTheKitsResetAtOnce) {
     peer.expect(0x13).reply('y');
     WaitSeen seen;
     answerWait(platform, *window, &seen, 5, [](link::TConect& w, int tick) {
         if (tick == 3) w.Button1->click();
     });
+    QString second;
+    platform.answerModal([&second](QDialog& d) {
+        auto& wait = static_cast<link::TConect&>(d);
+        d.show();
+        second = d.windowTitle();
+        wait.Button1->click();
+        return d.result();
+    });
     click(c::kExecutar);
     EXPECT_EQ(seen.ticks, 3);
+    EXPECT_EQ(second, c::kEsperaConectando.toString());
     EXPECT_FALSE(window->ComPort1.isOpen());
-    EXPECT_EQ(state().Link_State, link::kLinkDisconnected);
+    EXPECT_EQ(state().Link_State, link::kLinkCancelled);
     EXPECT_TRUE(platform.messages().isEmpty());
     EXPECT_EQ(window->menus().layout(), app::Menus::Layout::Main);
     EXPECT_EQ(window->caption(), c::kTelaDesconectado.toString());

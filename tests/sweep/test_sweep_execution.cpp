@@ -44,18 +44,25 @@ void showProgram(WindowWorld& w) {
     w.window().programView().Refresh_StatusMP(true);
 }
 
-// The user of a run that never ends: "&Cancelar" after a while.
+// The user of a run that never ends: "&Cancelar" after a while, and again
+// in the wait for the kit's RESET that follows.
 void waitThenCancel(WindowWorld& w) {
     answerWait(w.platform, w.window(), nullptr, 60, [](link::TConect& wait, int tick) {
         if (tick == 50) wait.Button1->click();
     });
+    w.platform.answerModal([](QDialog& d) {
+        static_cast<link::TConect&>(d).Button1->click();
+        return d.result();
+    });
 }
 
-// A run the user cancelled: disconnected, without a message.
+// A run the user cancelled, and the wait for RESET after it: disconnected,
+// without a message.
 bool cancelledRun(SweepWorld& sw) {
     auto& w = static_cast<WindowWorld&>(sw);
     return !w.portOpen() && w.platform.messages().isEmpty() &&
-           w.state().Link_State == link::kLinkDisconnected &&
+           (w.state().Link_State == link::kLinkDisconnected ||
+            w.state().Link_State == link::kLinkCancelled) &&
            w.window().menus().layout() == app::Menus::Layout::Main;
 }
 

@@ -161,9 +161,9 @@ TEST(FaultSweep, SaveAsSource) {
             return;
         }
         ASSERT_EQ(files, QStringList{"p.asm"});
-        // Whole lines only, one per instruction read.
+        // Whole lines only, one per instruction read, and the closing END.
         const QByteArray text = save.contents("p.asm");
-        EXPECT_TRUE(text.endsWith("]\r\n")) << text.toStdString();
+        EXPECT_TRUE(text.endsWith("]\r\nEND\r\n")) << text.toStdString();
         EXPECT_TRUE(s.portOpen());
     };
     EXPECT_GT(sweepFaults(o), 100);

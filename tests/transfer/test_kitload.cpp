@@ -132,10 +132,13 @@ TEST_F(KitloadTest, ReadAsmWritesTheSource) {
     const Result r = kitload("--port=virtual write R.hex read 0100 0105 r.asm");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(slurp(dir / "r.asm"),
-              "MOV   A,#55                     ; [0100]\r\n"
+              "$NOMOD51\r\n"
+              "ORG   0100H                     ; [0100]\r\n"
+              "MOV   A,#55H                    ; [0100]\r\n"
               "INC   A                         ; [0102]\r\n"
               "INC   A                         ; [0103]\r\n"
-              "MOV   90,A                      ; [0104]\r\n");
+              "MOV   90H,A                     ; [0104]\r\n"
+              "END\r\n");
 }
 
 TEST_F(KitloadTest, ARunThatNeverEndsIsAFailure) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "asm51/asm51.h"
 #include "isa51/decoder/decoder.h"
 #include "kit/virtual_kit.h"
 #include "link/kit_commands.h"
@@ -346,13 +348,16 @@ TEST(SourceSave, GoesOnWindowByWindowFromTheFirstMissingInstruction) {
                          }),
               Outcome::Ok);
     w.expectScriptPlayed();
-    std::string expected;
+    std::string expected = decoder::sourceHeader(0x0100);
     for (const auto& r : first) expected += decoder::sourceLine(r);
     expected += decoder::sourceLine(second[0]);  // 0121, the last address of the range
-    EXPECT_EQ(text, expected);
+    EXPECT_EQ(text, expected + decoder::sourceTrailer());
     EXPECT_EQ(seen, (std::vector<std::pair<size_t, size_t>>{{33, 34}, {34, 34}}));
-    // One line per instruction, "]" where the length digit was.
-    EXPECT_EQ(text.substr(0, 42), "LJMP  1234                      ; [0100]\r\n");
+    // The origin, then one line per instruction with its address after "; [".
+    EXPECT_EQ(text.substr(0, 94),
+              "$NOMOD51\r\n"
+              "ORG   0100H                     ; [0100]\r\n"
+              "LJMP  1234H                     ; [0100]\r\n");
 }
 
 TEST(SourceSave, LastInstructionMayReachPastTheEnd) {
@@ -361,7 +366,8 @@ TEST(SourceSave, LastInstructionMayReachPastTheEnd) {
     std::string text;
     EXPECT_EQ(readSource(w.kit, 0x0200, 0x0203, text), Outcome::Ok);
     w.expectScriptPlayed();
-    EXPECT_EQ(text, decoder::sourceLine(recs[0]) + decoder::sourceLine(recs[1]));
+    EXPECT_EQ(text, decoder::sourceHeader(0x0200) + decoder::sourceLine(recs[0]) +
+                        decoder::sourceLine(recs[1]) + decoder::sourceTrailer());
 }
 
 TEST(SourceSave, StopsAtTheTopOfMemory) {
@@ -377,9 +383,12 @@ TEST(SourceSave, StopsAtTheTopOfMemory) {
     std::string text;
     EXPECT_EQ(readSource(w.kit, 0xFFFC, 0xFFFF, text), Outcome::Ok);
     w.expectScriptPlayed();
-    EXPECT_EQ(
-        text,
-        "LJMP  1234                      ; [FFFC]\r\nNOP                             ; [FFFF]\r\n");
+    EXPECT_EQ(text,
+              "$NOMOD51\r\n"
+              "ORG   0FFFCH                    ; [FFFC]\r\n"
+              "LJMP  1234H                     ; [FFFC]\r\n"
+              "NOP                             ; [FFFF]\r\n"
+              "END\r\n");
 }
 
 TEST(SourceSave, AKitThatReportsNoLengthsCannotHoldTheProgram) {
@@ -470,17 +479,63 @@ TEST_F(VirtualKitLink, ALoadGivenUpByACloseLeavesTheKitTakingCommands) {
     EXPECT_EQ(back, (std::vector<uint8_t>{0xE4, 0x00}));
 }
 
-TEST_F(VirtualKitLink, SourceOfAProgramHasOneLinePerInstruction) {
-    // MOV A,#55h / LJMP 1234h / NOP / RET at 0100.
-    const uint8_t code[] = {0x74, 0x55, 0x02, 0x12, 0x34, 0x00, 0x22};
-    for (size_t i = 0; i < sizeof code; ++i) kit.memory()[0x0100 + i] = code[i];
+// Assembles `source` (held in memory) with asm51.
+asm51::Result assembleText(const std::string& source) {
+    asm51::Options options;
+    options.readFile = [&source](const std::string& path) -> std::optional<std::string> {
+        if (path == "prog.asm") return source;
+        return std::nullopt;
+    };
+    return asm51::assemble("prog.asm", options);
+}
+
+// A program saved as source gives back, assembled again, the very bytes the
+// kit holds at the same addresses: jumps in every direction, a call, a
+// register whose address is also a bit's name (B, F0h) and a table of
+// bytes that read as instructions, one of them A5h, which is none.
+TEST_F(VirtualKitLink, SavedSourceAssemblesBackToTheKitsBytes) {
+    const asm51::Result original = assembleText(
+        "        ORG 0100H\n"
+        "INICIO: MOV DPTR,#TABELA\n"
+        "        MOV R7,#8\n"
+        "LACO:   CLR A\n"
+        "        MOVC A,@A+DPTR\n"
+        "        JZ FIM\n"
+        "        INC DPTR\n"
+        "        CJNE A,#0A5H,ADIANTE\n"
+        "        SJMP LACO\n"
+        "ADIANTE: DJNZ R7,LACO\n"
+        "        ACALL SUB\n"
+        "        LJMP INICIO\n"
+        "SUB:    MOV 0F0H,R0\n"
+        "        JB 0D5H,INICIO\n"
+        "        MOV 20H,30H\n"
+        "        RET\n"
+        "FIM:    AJMP INICIO\n"
+        "TABELA: DB 0A5H,14H,0F0H,88H,0F0H,80H,0FEH,00H\n"
+        "        END\n");
+    ASSERT_EQ(original.errorCount, 0) << original.listing;
+    ASSERT_EQ(original.code.size(), 1u);
+    const asm51::CodeBlock& block = original.code[0];
+    for (size_t i = 0; i < block.bytes.size(); ++i) kit.memory()[block.address + i] = block.bytes[i];
+    const uint16_t last = static_cast<uint16_t>(block.address + block.bytes.size() - 1);
+
     std::string text;
-    ASSERT_EQ(readSource(commands, 0x0100, 0x0106, text), Outcome::Ok);
-    EXPECT_EQ(text,
-              "MOV   A,#55                     ; [0100]\r\n"
-              "LJMP  1234                      ; [0102]\r\n"
-              "NOP                             ; [0105]\r\n"
-              "RET                             ; [0106]\r\n");
+    ASSERT_EQ(readSource(commands, block.address, last, text), Outcome::Ok);
+    const asm51::Result again = assembleText(text);
+    ASSERT_EQ(again.errorCount, 0) << again.listing;
+    EXPECT_EQ(again.warningCount, 0) << again.listing;
+    ASSERT_EQ(again.code.size(), 1u) << text;
+    EXPECT_EQ(again.code[0].address, block.address);
+    // The last line may reach past the range: compare what the range holds.
+    ASSERT_GE(again.code[0].bytes.size(), block.bytes.size()) << text;
+    EXPECT_EQ(std::vector<uint8_t>(again.code[0].bytes.begin(),
+                                   again.code[0].bytes.begin() + block.bytes.size()),
+              block.bytes)
+        << text;
+    // One line per instruction, with its address.
+    EXPECT_NE(text.find("MOV   0F0H,R0                   ; ["), std::string::npos) << text;
+    EXPECT_NE(text.find("DB    0A5H                      ; ["), std::string::npos) << text;
 }
 
 }  // namespace

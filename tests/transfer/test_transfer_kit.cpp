@@ -109,12 +109,12 @@ TEST_F(TransferOnTheKit, SavedHexLoadsBackUnchanged) {
     EXPECT_EQ(status(), QStringLiteral("Carregado e verificado: q.HEX (16 bytes)"));
 }
 
-TEST_F(TransferOnTheKit, SavedSourceHasOneDecoderLinePerInstruction) {
+TEST_F(TransferOnTheKit, SavedSourceHasOneLinePerInstructionAndAssemblesBack) {
     poke(0x0100, {0x75, 0x90, 0x00, 0x78, 0x10, 0x05, 0x90, 0xD8, 0xFC, 0xE4, 0x12, 0x01, 0x20,
                   0x80, 0xF1, 0x00});
     const QString path = dir.filePath("p.asm");
     save(0x0100, 0x010F, path, 1);
-    std::string expected;
+    std::string expected = decoder::sourceHeader(0x0100);
     for (uint16_t a = 0x0100; a <= 0x010F;) {
         decoder::InstructionRecord r;
         r.address = a;
@@ -123,11 +123,12 @@ TEST_F(TransferOnTheKit, SavedSourceHasOneDecoderLinePerInstruction) {
         expected += decoder::sourceLine(r);
         a = uint16_t(a + r.length);
     }
-    EXPECT_EQ(readFile(path), expected);
-    EXPECT_EQ(readFile(path).substr(0, 42), "MOV   90,#00                    ; [0100]\r\n");
-    EXPECT_NE(readFile(path).find("DJNZ  R0,0105                   ; [0107]\r\n"),
+    EXPECT_EQ(readFile(path), expected + decoder::sourceTrailer());
+    EXPECT_NE(readFile(path).find("MOV   90H,#00H                  ; [0100]\r\n"),
               std::string::npos);
-    EXPECT_NE(readFile(path).find("LCALL 0120                      ; [010A]\r\n"),
+    EXPECT_NE(readFile(path).find("DJNZ  R0,0105H                  ; [0107]\r\n"),
+              std::string::npos);
+    EXPECT_NE(readFile(path).find("LCALL 0120H                     ; [010A]\r\n"),
               std::string::npos);
 }
 

@@ -307,9 +307,12 @@ void sourceWindow0100(ScriptedPeer& p) {
 }
 
 const std::string kNops0100to0102 =
+    "$NOMOD51\r\n"
+    "ORG   0100H                     ; [0100]\r\n"
     "NOP                             ; [0100]\r\n"
     "NOP                             ; [0101]\r\n"
-    "NOP                             ; [0102]\r\n";
+    "NOP                             ; [0102]\r\n"
+    "END\r\n";
 
 const SaveCase kSaveCases[] = {
     {"HexFilterNoExtensionGetsHEX", "0030", "0030", "prog", 1, "prog.HEX", hexRead0030,

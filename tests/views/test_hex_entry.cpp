@@ -194,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {}},
         EntryCase{"PcLeftCompletesAndWritesNothing", "E_PC", "1234", 4, "\b\b\b\b5~", "0005",
                   1, {}},
-        // A typed DPTR is never sent, and the field goes back to the kit's.
+        // DPTR takes no typing: its field shows only what the kit holds.
+        EntryCase{"DigitsTypedInDptrNeverShow", "E_DPTR", "ABCD", 0, "12", "ABCD", 0, {}},
         EntryCase{"EnterInDptrShowsTheKitsValue", "E_DPTR", "ABCD", 0, "12\r", "ABCD", -1, {}},
         EntryCase{"LeavingDptrShowsTheKitsValue", "E_DPTR", "ABCD", 0, "12~", "ABCD", -1, {}},
         // ---- RAM cells ----
