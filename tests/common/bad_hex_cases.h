@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,11 @@ struct BadHexCase {
     int windowLine;             // the line it names (Refuses, Asks)
     std::string windowMessage;  // its message, or the first line of its question
 };
+
+// A case as GoogleTest prints it: its name, not its bytes.
+inline void PrintTo(const BadHexCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // The cases.
 inline std::vector<BadHexCase> badHexCases() {
