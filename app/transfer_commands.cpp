@@ -38,8 +38,8 @@ constexpr const char* kMsgOddReply =
     "O KTX-5170 respondeu fora do esperado durante a leitura do programa.\n"
     "Nenhum arquivo foi gravado.";
 
-// Largest file the load reads: far more than any HEX file of 64 KB.
-constexpr qint64 kMaxHexFile = 16 * 1024 * 1024;
+// Largest file the load reads, the tools' limit too.
+constexpr qint64 kMaxHexFile = qint64(hex::kMaxFileSize);
 
 QString u8(const char* text) {
     return QString::fromUtf8(text);
@@ -153,15 +153,24 @@ void TransferCommands::loadHex() {
     request.filter = u8(kLoadFilter);
     const std::optional<QString> file = window_.platform().openFile(request);
     if (!file) return;
-    if (keyboard) {
-        window_.platform().showMessage(c::kMsgCarregarTeclado.toString());
-        Load_Prog(*file, LoadStart::RecordsOnly);
-    } else {
+    if (!keyboard) {
         Load_Prog(*file, LoadStart::CommandFirst);
+        return;
     }
+    // The file is read and checked before the user is sent to the kit's
+    // loading mode: a file refused there would leave the kit waiting in it.
+    const std::optional<QByteArray> data = readForLoad(*file);
+    if (!data) return;
+    window_.platform().showMessage(c::kMsgCarregarTeclado.toString());
+    sendProgram(*file, *data, LoadStart::RecordsOnly);
 }
 
 bool TransferCommands::Load_Prog(const QString& fileName, LoadStart start) {
+    const std::optional<QByteArray> data = readForLoad(fileName);
+    return data && sendProgram(fileName, *data, start);
+}
+
+std::optional<QByteArray> TransferCommands::readForLoad(const QString& fileName) {
     platform::Platform& platform = window_.platform();
     // The whole file is read before a byte goes to the kit, so that a file
     // that cannot be read leaves the kit as it was.
@@ -169,23 +178,38 @@ bool TransferCommands::Load_Prog(const QString& fileName, LoadStart start) {
     if (!file.open(QIODevice::ReadOnly)) {
         platform.showMessage(
             u8("Não foi possível abrir o arquivo \"%1\":\n%2").arg(fileName, file.errorString()));
-        return false;
+        return std::nullopt;
     }
+    const QString tooLarge =
+        u8("O arquivo \"%1\" é grande demais para um programa Intel HEX.").arg(fileName);
     if (file.size() > kMaxHexFile) {
-        platform.showMessage(
-            u8("O arquivo \"%1\" é grande demais para um programa Intel HEX.").arg(fileName));
-        return false;
+        platform.showMessage(tooLarge);
+        return std::nullopt;
     }
-    const QByteArray data = file.readAll();
+    // Read up to one byte past the limit: a file that grew meanwhile is
+    // found out without reading all of it.
+    const QByteArray data = file.read(kMaxHexFile + 1);
     const bool readFailed = file.error() != QFileDevice::NoError;
     const QString readError = file.errorString();
     file.close();
     if (readFailed) {
         platform.showMessage(
             u8("Não foi possível ler o arquivo \"%1\":\n%2").arg(fileName, readError));
-        return false;
+        return std::nullopt;
     }
+    if (data.size() > kMaxHexFile) {
+        platform.showMessage(tooLarge);
+        return std::nullopt;
+    }
+    const std::string_view text(data.constData(), size_t(data.size()));
+    if (!acceptRecords(text, window_.isKeyboardMode())) return std::nullopt;
+    return data;
+}
 
+bool TransferCommands::sendProgram(const QString& fileName, const QByteArray& data,
+                                   LoadStart start) {
+    platform::Platform& platform = window_.platform();
+    const std::string_view text(data.constData(), size_t(data.size()));
     const bool keyboard = window_.isKeyboardMode();
     link::SharedState& state = window_.state();
     const QString shortName = QFileInfo(fileName).fileName();
@@ -197,9 +221,7 @@ bool TransferCommands::Load_Prog(const QString& fileName, LoadStart start) {
             status.finish(u8("Carga interrompida"));
             return false;
         }
-        loaded = transfer::sendRecords(window_.kit(),
-                                       std::string_view(data.constData(), size_t(data.size())),
-                                       {keyboard, status.callback()});
+        loaded = transfer::sendRecords(window_.kit(), text, {keyboard, status.callback()});
         if (loaded.end == transfer::LoadEnd::BadLine) {
             status.finish(u8("Carga interrompida na linha %1").arg(loaded.error.line));
             platform.showMessage(QString::fromStdString(hex::formatError(loaded.error)));
@@ -248,6 +270,34 @@ bool TransferCommands::Load_Prog(const QString& fileName, LoadStart start) {
     checking.finish(
         u8("Carregado e verificado: %1 (%2 bytes)").arg(shortName).arg(verified.compared) + note);
     return true;
+}
+
+bool TransferCommands::acceptRecords(std::string_view text, bool keyboard) {
+    platform::Platform& platform = window_.platform();
+    const transfer::LoadCheck check = transfer::checkRecords(text, keyboard);
+    if (check.refusal.kind != hex::ErrorKind::None) {
+        statusLabel(window_).setText(
+            u8("Carga recusada na linha %1; nada foi enviado").arg(check.refusal.line));
+        platform.showMessage(QString::fromStdString(hex::formatError(check.refusal)));
+        return false;
+    }
+    if (check.badChecksums.empty()) return true;
+    // A wrong checksum may be a hand edit or a damaged file: the user knows
+    // which, so the load asks before a byte goes to the kit.
+    QString question = QString::fromStdString(hex::formatError(check.badChecksums.front()));
+    if (check.badChecksums.size() > 1) {
+        question +=
+            u8("\n(e mais %1 linha(s) com a soma errada)").arg(check.badChecksums.size() - 1);
+    }
+    platform::MessageRequest ask;
+    ask.text = question + u8("\n\nO arquivo pode estar corrompido. Carregar assim mesmo?");
+    ask.icon = platform::MessageIcon::Warning;
+    ask.buttons = {u8("Sim"), u8("Não")};
+    ask.defaultButton = 1;
+    ask.escapeButton = 1;
+    if (platform.message(ask) == 0) return true;
+    statusLabel(window_).setText(u8("Carga cancelada; nada foi enviado"));
+    return false;
 }
 
 bool TransferCommands::finishPcLoad(const std::string& startText) {

@@ -11,9 +11,12 @@
 // exchange exists.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace ktx::app {
 
@@ -47,8 +50,11 @@ public:
     // is sent. In PC mode a completed load refreshes the external RAM view,
     // writes the program counter to the program's start (which fetches the
     // program window there) and, with verifyAfterLoad, reads the loaded
-    // bytes back. True when the kit received the whole program (and, when
-    // verified, holds it).
+    // bytes back. Before anything is sent, a record that runs past FFFFh or
+    // contradicts an earlier one refuses the file, and wrong checksums are
+    // named in a question (nothing is sent unless the user says "Sim").
+    // True when the kit received the whole program (and, when verified,
+    // holds it).
     virtual bool Load_Prog(const QString& fileName, LoadStart start = LoadStart::RecordsOnly);
     // Asks for a file, reads Save_Start..Save_End from the kit and writes
     // the file; nothing is written unless the whole transfer succeeded.
@@ -58,6 +64,14 @@ protected:
     TTela_Inicial& window_;  // the main window
 
 private:
+    // Reads a file to load and checks its records, with the message or
+    // question that goes with a refusal; nothing when it is not to be sent.
+    std::optional<QByteArray> readForLoad(const QString& fileName);
+    // Sends a file's text read by readForLoad, then ends the load (see Load_Prog).
+    bool sendProgram(const QString& fileName, const QByteArray& data, LoadStart start);
+    // The check of a file's records before its load, with its message or
+    // question; true when the load may go on.
+    bool acceptRecords(std::string_view text, bool keyboard);
     // The PC-mode end of a load: external RAM view, then the program counter.
     bool finishPcLoad(const std::string& startText);
     // Writes `text` to a file chosen as `fileName`, asking for another name

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <istream>
 #include <stdexcept>
 
 namespace ktx::hex {
@@ -110,22 +110,39 @@ bool readStrictLine(std::string_view line, int lineNumber, ImageResult& result) 
     const auto address = static_cast<uint16_t>(b[1] << 8 | b[2]);
     const uint8_t type = b[3];
     Image& image = result.image;
+    auto wrongLength = [&](int length) {
+        if (count == length) return false;
+        result.error = {ErrorKind::WrongLength, lineNumber, 0, count, length, 0, type};
+        return true;
+    };
     switch (type) {
-        case 0x00:
+        case 0x00: {
+            const auto data = std::span<const uint8_t>(b).subspan(4, count);
+            result.error = checkPlacement(image, address, data, lineNumber);
+            if (result.error.kind != ErrorKind::None) return false;
             if (count > 0 && !image.start) image.start = address;
-            image.put(address, std::span<const uint8_t>(b).subspan(4, count));
+            image.put(address, data);
             return true;
+        }
         case 0x01:
-            image.ended = true;
+            if (count != 0) {
+                result.error = {ErrorKind::EndWithData, lineNumber, 0, count};
+            } else if (image.dataBytes == 0) {
+                result.error = {ErrorKind::NoData, lineNumber};
+            } else {
+                image.ended = true;
+            }
             return false;
         case 0x02:
         case 0x04:
-            if (count == 2 && b[4] == 0 && b[5] == 0) return true;
+            if (wrongLength(2)) return false;
+            if (b[4] == 0 && b[5] == 0) return true;
             result.error = {ErrorKind::AddressAbove64K, lineNumber, 0, type};
             return false;
         case 0x03:
         case 0x05:
-            return true;  // a start address: the tools take theirs from the command line
+            // A start address: the tools take theirs from the command line.
+            return !wrongLength(4);
         default:
             result.error = {ErrorKind::UnknownType, lineNumber, 0, type};
             return false;
@@ -196,7 +213,22 @@ ParsedLine parseLine(std::string_view line, int lineNumber) {
     for (int k = 0; k < record.count && error.kind == ErrorKind::None; ++k) {
         record.data.push_back(byteAt(line, 10 + 2 * k, lineNumber, error));
     }
-    if (error.kind == ErrorKind::None) out.record = std::move(record);
+    if (error.kind != ErrorKind::None) return out;
+    // The checksum, for whoever checks it: only when the type and checksum
+    // columns hold hex digits, since the loader reads neither.
+    const int checksumColumn = 10 + 2 * record.count;
+    if (size >= checksumColumn + 1) {
+        Error unread;
+        const uint8_t type = byteAt(line, 8, lineNumber, unread);
+        const uint8_t written = byteAt(line, checksumColumn, lineNumber, unread);
+        if (unread.kind == ErrorKind::None) {
+            unsigned sum = record.count + high + low + type;
+            for (uint8_t d : record.data) sum += d;
+            record.checksum = written;
+            record.rightChecksum = static_cast<uint8_t>(-sum & 0xFF);
+        }
+    }
+    out.record = std::move(record);
     return out;
 }
 
@@ -226,6 +258,21 @@ std::string describe(const Error& error) {
             return "endereço acima de 64 KB (registro do tipo " + hex2(error.found) + ")";
         case ErrorKind::UnknownType:
             return "tipo de registro desconhecido: " + hex2(error.found);
+        case ErrorKind::WrongLength:
+            return "registro do tipo " + hex2(error.type) + " com " + std::to_string(error.found) +
+                   " byte(s) de dados em vez de " + std::to_string(error.expected);
+        case ErrorKind::EndWithData:
+            return "registro de fim (tipo 01) com " + std::to_string(error.found) +
+                   " byte(s) de dados; o registro de fim não leva dados";
+        case ErrorKind::NoData:
+            return "registro de fim sem nenhum byte de dados antes dele: não há programa";
+        case ErrorKind::CrossesFFFF:
+            return "o registro em " + hex2(error.address >> 8) + hex2(error.address) +
+                   "h passa de FFFFh: seus bytes cairiam a partir de 0000h";
+        case ErrorKind::Conflict:
+            return "o endereço " + hex2(error.address >> 8) + hex2(error.address) +
+                   "h já recebeu " + hex2(error.expected) +
+                   " de uma linha anterior; esta linha lhe dá " + hex2(error.found);
         case ErrorKind::CannotOpen:
             return "não foi possível abrir o arquivo";
         case ErrorKind::NotAFile:
@@ -235,6 +282,9 @@ std::string describe(const Error& error) {
         case ErrorKind::NoEndRecord:
             return "o arquivo termina na linha " + std::to_string(error.found) +
                    " sem o registro de fim (:00000001FF)";
+        case ErrorKind::TooLarge:
+            return "o arquivo é grande demais para um programa Intel HEX (mais de " +
+                   std::to_string(kMaxFileSize / (1024 * 1024)) + " MB)";
     }
     return {};
 }
@@ -293,9 +343,10 @@ void appendDataRecords(std::string& out, uint16_t start, std::span<const uint8_t
     }
     out.reserve(out.size() + bytes.size() * 2 +
                 (bytes.size() / recordSize + 1) * (11 + lineEnd.size()));
-    for (size_t offset = 0; offset < bytes.size(); offset += recordSize) {
-        const size_t n = std::min<size_t>(recordSize, bytes.size() - offset);
+    for (size_t offset = 0, n = 0; offset < bytes.size(); offset += n) {
         const auto address = static_cast<uint16_t>(start + offset);
+        // No record runs past FFFFh: the next one goes on from 0000h.
+        n = std::min<size_t>({size_t(recordSize), bytes.size() - offset, 0x10000u - address});
         unsigned sum = static_cast<unsigned>(n) + (address >> 8) + (address & 0xFF);
         out += ':';
         appendByte(out, static_cast<uint8_t>(n));
@@ -327,6 +378,36 @@ void Image::put(uint16_t address, std::span<const uint8_t> data) {
         address = static_cast<uint16_t>(address + 1);
     }
     dataBytes += data.size();
+}
+
+Error checkPlacement(const Image& image, uint16_t address, std::span<const uint8_t> data,
+                     int lineNumber) {
+    if (address + data.size() > 0x10000) {
+        return {ErrorKind::CrossesFFFF, lineNumber, 0, int(data.size()), 0, address};
+    }
+    for (size_t i = 0; i < data.size(); ++i) {
+        const size_t a = address + i;
+        if (image.loaded[a] && image.memory[a] != data[i]) {
+            return {ErrorKind::Conflict, lineNumber, 0, data[i], image.memory[a], int(a)};
+        }
+    }
+    return {};
+}
+
+Error checksumError(const Record& record, int lineNumber) {
+    if (!record.checksum || *record.checksum == record.rightChecksum) return {};
+    return {ErrorKind::BadChecksum, lineNumber, 0, *record.checksum, record.rightChecksum};
+}
+
+bool readAtMost(std::istream& in, std::string& text, std::uintmax_t limit) {
+    text.clear();
+    char chunk[64 * 1024];
+    while (in) {
+        in.read(chunk, sizeof chunk);
+        text.append(chunk, size_t(in.gcount()));
+        if (text.size() > limit) return false;
+    }
+    return true;
 }
 
 ImageResult readImage(std::string_view text, Rules rules) {
@@ -361,12 +442,23 @@ ImageResult readImageFile(const std::string& path, Rules rules) {
         result.error = {ErrorKind::NotAFile};
         return result;
     }
+    // The size first, so that a huge file costs nothing; then the reading
+    // stops past the limit too, for a file that grows meanwhile.
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxFileSize) {
+        result.error = {ErrorKind::TooLarge};
+        return result;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         result.error = {ErrorKind::CannotOpen};
         return result;
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string text;
+    if (!readAtMost(in, text, kMaxFileSize)) {
+        result.error = {ErrorKind::TooLarge};
+        return result;
+    }
     return readImage(text, rules);
 }
 

@@ -14,14 +14,21 @@
 // The tools (`Rules::Strict`: kit51, the loader's verify on the command line)
 // check every line whole: blank lines are skipped; after the ':' only pairs
 // of hex digits; the count must match the line's length and the checksum
-// must be right. Types: 00 data, 01 end of file (nothing after it is read),
-// 02 and 04 extended addresses (only 0: the kit has 64 KB), 03 and 05 start
-// addresses (ignored); any other type is refused.
+// must be right. Types: 00 data, 01 end of file (no data; nothing after it
+// is read), 02 and 04 extended addresses (2 bytes, only 0: the kit has
+// 64 KB), 03 and 05 start addresses (4 bytes, ignored); any other type, and
+// any of these with another length, is refused. A data record must end at
+// FFFFh at the latest (its bytes would otherwise wrap onto 0000h, over the
+// reset vector), and must not give an address a byte other than the one an
+// earlier record gave it: which of the two was meant is not known. The same
+// byte twice is harmless and accepted. A file whose records hold no data
+// byte at all is refused: the tools would run or load nothing but zeros.
 //
 // Lines end with LF, CR LF or a lone CR.
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,6 +43,10 @@ struct Record {
     uint16_t address = 0;       // load address (0 when an end record leaves it out)
     std::string addressText;    // columns 4-7 as written ("" when left out)
     std::vector<uint8_t> data;  // the LL data bytes
+    // The checksum written after the data, when the type and checksum columns
+    // hold hex digits (the loader itself sends neither).
+    std::optional<uint8_t> checksum;
+    uint8_t rightChecksum = 0;  // the checksum the record's bytes call for (with `checksum`)
 };
 
 // Why a line or a file was refused.
@@ -52,12 +63,21 @@ enum class ErrorKind {
     BadChecksum,      // found: the checksum written, expected: the right one
     AddressAbove64K,  // an extended address other than 0 (found: the type)
     UnknownType,      // found: the type
+    WrongLength,      // a type with a fixed length has another (found: count, expected: length,
+                      // type: the type)
+    EndWithData,      // an end record (type 01) that carries data (found: the count)
+    NoData,           // the end record comes without a single data byte before it
+    // Strict rules and the window's check before a load.
+    CrossesFFFF,  // a data record runs past FFFFh (address: its address, found: the count)
+    Conflict,     // a byte given again with another value (address: where, expected: the
+                  // earlier byte, found: this record's)
     // Files.
     CannotOpen,   // the file could not be read
     NotAFile,     // the path names a folder or a device, not a file
     Empty,        // strict rules: the file holds no record at all
     NoEndRecord,  // strict rules: the records end without the end record
                   // (found: the number of the last line)
+    TooLarge,     // the file is larger than kMaxFileSize
 };
 
 // A refusal: what is wrong and where.
@@ -67,6 +87,8 @@ struct Error {
     int column = 0;    // column of the offending character, from 1 (NotHexDigit)
     int found = 0;     // the value found (see ErrorKind)
     int expected = 0;  // the value expected (BadChecksum)
+    int address = 0;   // the address concerned (CrossesFFFF, Conflict)
+    int type = 0;      // the record type (WrongLength)
 };
 
 // Result of parsing one line: a record, or an error.
@@ -119,7 +141,8 @@ bool isBlankLine(std::string_view line);
 
 // Appends the type-00 records of `bytes` placed from `start` on: records
 // of `recordSize` bytes (the last holds the remainder), upper-case digits,
-// each ending in `lineEnd`. Addresses wrap within 64 KB. Throws
+// each ending in `lineEnd`. Addresses wrap within 64 KB; a record that would
+// run past FFFFh ends there and the next one starts at 0000h. Throws
 // std::invalid_argument unless 1 <= recordSize <= 255.
 void appendDataRecords(std::string& out, uint16_t start, std::span<const uint8_t> bytes,
                        int recordSize, std::string_view lineEnd);
@@ -127,7 +150,8 @@ void appendDataRecords(std::string& out, uint16_t start, std::span<const uint8_t
 // Intel HEX text of `bytes` placed from `start` on: type-00 records of
 // `recordSize` bytes (the last holds the remainder), upper-case digits, each
 // ending in CR LF, then ":00000001FF" with no line break. Addresses wrap
-// within 64 KB. Throws std::invalid_argument unless 1 <= recordSize <= 255.
+// within 64 KB as appendDataRecords() does. Throws std::invalid_argument unless 1 <= recordSize <=
+// 255.
 std::string writeRecords(uint16_t start, std::span<const uint8_t> bytes, int recordSize);
 
 // The kit program save format: records of 32 bytes.
@@ -142,6 +166,10 @@ enum class Rules {
     Loader,  // the kit's loader: columns, no checksum, count 00 ends
     Strict,  // the tools: every line checked whole, types 00-05
 };
+
+// Largest Intel HEX file read, by the window's load and by the tools alike:
+// far more than the text of 64 KB of data (about 180 KB).
+constexpr std::uintmax_t kMaxFileSize = 16 * 1024 * 1024;
 
 // A 64 KB memory image filled from an Intel HEX file.
 struct Image {
@@ -161,11 +189,27 @@ struct ImageResult {
     Error error;  // kind None on success
 };
 
+// Checks `data` placed from `address` on, by the line `lineNumber`: it must
+// end at FFFFh at the latest and give no address of `image` a byte other
+// than the one already loaded there. Kind None when it may be placed.
+Error checkPlacement(const Image& image, uint16_t address, std::span<const uint8_t> data,
+                     int lineNumber);
+
+// The refusal of a record whose written checksum is wrong (BadChecksum on
+// `lineNumber`); kind None when it is right or not written.
+Error checksumError(const Record& record, int lineNumber);
+
+// Reads all of `in` into `text` unless it holds more than `limit` bytes:
+// false then, having read at most one chunk of 64 KB past the limit,
+// whatever the stream (a pipe or a growing file included).
+bool readAtMost(std::istream& in, std::string& text, std::uintmax_t limit);
+
 // Reads Intel HEX text line by line, stopping at the end record (lines after
 // it are not read) or at the first refused line.
 ImageResult readImage(std::string_view text, Rules rules = Rules::Loader);
 
-// Reads the file at `path` with readImage.
+// Reads the file at `path` with readImage. A file larger than kMaxFileSize
+// is refused (TooLarge), by its size before it is read and while it is read.
 ImageResult readImageFile(const std::string& path, Rules rules = Rules::Loader);
 
 // Address of the first line's record, as the editor's assemble-and-load

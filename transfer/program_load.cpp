@@ -22,7 +22,7 @@ LoadResult walk(std::string_view text, bool keyboardMode, Send&& send) {
             return r;
         }
         const hex::Record& record = *parsed.record;
-        if (!send(record)) {
+        if (!send(record, lines.lineNumber())) {
             r.end = LoadEnd::LinkLost;
             return r;
         }
@@ -42,7 +42,7 @@ LoadResult walk(std::string_view text, bool keyboardMode, Send&& send) {
     if (!ended) {
         // The kit would stay in its loading mode and take the next command
         // for a record: end the load for it.
-        if (!send(hex::Record{})) {
+        if (!send(hex::Record{}, 0)) {
             r.end = LoadEnd::LinkLost;
             return r;
         }
@@ -56,18 +56,32 @@ LoadResult walk(std::string_view text, bool keyboardMode, Send&& send) {
 LoadResult sendRecords(link::KitCommands& kit, std::string_view text, const LoadOptions& options) {
     size_t total = 0;
     if (options.progress) {
-        walk(text, options.keyboardMode, [&total](const hex::Record& record) {
+        walk(text, options.keyboardMode, [&total](const hex::Record& record, int) {
             total += record.data.size();
             return true;
         });
     }
     size_t done = 0;
-    return walk(text, options.keyboardMode, [&](const hex::Record& record) {
+    return walk(text, options.keyboardMode, [&](const hex::Record& record, int) {
         if (kit.loadRecord(record.address, record.data) != link::Outcome::Ok) return false;
         done += record.data.size();
         if (options.progress && !record.data.empty()) options.progress(done, total);
         return true;
     });
+}
+
+LoadCheck checkRecords(std::string_view text, bool keyboardMode) {
+    LoadCheck check;
+    hex::Image placed;
+    walk(text, keyboardMode, [&](const hex::Record& record, int line) {
+        check.refusal = hex::checkPlacement(placed, record.address, record.data, line);
+        if (check.refusal.kind != hex::ErrorKind::None) return false;
+        placed.put(record.address, record.data);
+        const hex::Error sum = hex::checksumError(record, line);
+        if (sum.kind != hex::ErrorKind::None) check.badChecksums.push_back(sum);
+        return true;
+    });
+    return check;
 }
 
 std::string loadText(const hex::Image& image) {

@@ -10,6 +10,12 @@
 // (no ':', too short for its count, a non-hex digit) stops the load there,
 // and the records before it stay loaded.
 //
+// Before a load sends anything, checkRecords() looks at every record it will
+// send: one that runs past FFFFh (its bytes would wrap onto the reset
+// vector) or gives an address a byte other than an earlier record gave it is
+// refused with nothing sent; wrong checksums are listed for the caller, who
+// asks the user (the loader itself does not examine them).
+//
 // Where the file leaves the kit inside its loading mode (no end record, or
 // records after the last one in keyboard mode), the load ends it with an end
 // record of its own, so that the kit takes commands again. Blank lines at the
@@ -60,6 +66,16 @@ struct LoadOptions {
 
 // Sends the records of Intel HEX `text` to the kit.
 LoadResult sendRecords(link::KitCommands& kit, std::string_view text, const LoadOptions& options);
+
+// What a file's check before its load found.
+struct LoadCheck {
+    hex::Error refusal;                    // a record that must not be sent (kind None: none)
+    std::vector<hex::Error> badChecksums;  // records with a wrong checksum, in line order
+};
+
+// Checks the records a load of `text` would send, up to the first line the
+// load would refuse (whose refusal the load itself reports).
+LoadCheck checkRecords(std::string_view text, bool keyboardMode);
 
 // The loader's text of an image: every run of loaded bytes as data records
 // of 32 bytes, then the end record. What a tool loads after reading a file

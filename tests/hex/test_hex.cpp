@@ -7,9 +7,11 @@
 #include <fstream>
 #include <iterator>
 #include <numeric>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/common/bad_hex_cases.h"
 #include "tests/common/test_names.h"
 #include "transfer/hex.h"
 
@@ -46,6 +48,8 @@ const std::vector<WriteCase> kWriteCases = {
     // Smaller records; the address wraps past FFFFh.
     {0xFFF0, counting(20), 16,
      ":10FFF000000102030405060708090A0B0C0D0E0F89\r\n:0400000010111213B6\r\n:00000001FF"},
+    // No record runs past FFFFh: the one that would is cut there.
+    {0xFFFE, counting(4), 32, ":02FFFE00000100\r\n:020000000203F9\r\n:00000001FF"},
 };
 
 }  // namespace
@@ -254,9 +258,10 @@ const StrictCase kStrictCases[] = {
     {"UnknownType", ":030030000200309B\n:00000007F9\n", ErrorKind::UnknownType, 2,
      "tipo de registro desconhecido: 07"},
     {"TooShort", ":FF\n", ErrorKind::TooShort, 1, "registro curto demais"},
-    {"BlankLinesAndZeroExtendedAddress", "\n  \n:020000040000FA\r\n:00000001FF", ErrorKind::None, 0,
-     ""},
-    {"StartAddressRecordIgnored", ":0400000500000030C7\n:00000001FF\n", ErrorKind::None, 0, ""},
+    {"BlankLinesAndZeroExtendedAddress", "\n  \n:020000040000FA\r\n:01003000E4EB\r\n:00000001FF",
+     ErrorKind::None, 0, ""},
+    {"StartAddressRecordIgnored", ":0400000500000030C7\n:01003000E4EB\n:00000001FF\n",
+     ErrorKind::None, 0, ""},
 };
 
 class HexStrict : public ::testing::TestWithParam<StrictCase> {};
@@ -296,6 +301,78 @@ TEST(HexStrict, LoadsDataRecordsAndStopsAtTheEndRecord) {
     EXPECT_FALSE(r.image.loaded[0x0000]);
     EXPECT_EQ(r.image.dataBytes, 4u);
     EXPECT_EQ(r.image.start, 0x0030);
+}
+
+// The files that would put wrong bytes into the kit: the strict reader
+// refuses each with its line and says why; what it accepts it loads whole.
+class HexBadFiles : public ::testing::TestWithParam<ktx::testing::BadHexCase> {};
+
+TEST_P(HexBadFiles, StrictReaderRefusesNamingTheLine) {
+    const ktx::testing::BadHexCase& c = GetParam();
+    const ImageResult r = readImage(c.text, Rules::Strict);
+    if (c.strictLine == 0) {
+        ASSERT_EQ(r.error.kind, ErrorKind::None) << formatError(r.error);
+        EXPECT_TRUE(r.image.ended);
+        // Every byte as the loader itself places it.
+        const ImageResult loader = readImage(c.text, Rules::Loader);
+        EXPECT_EQ(r.image.loaded, loader.image.loaded);
+        EXPECT_EQ(r.image.memory, loader.image.memory);
+        return;
+    }
+    EXPECT_EQ(r.error.line, c.strictLine);
+    EXPECT_EQ(describe(r.error), c.strictMessage);
+    EXPECT_EQ(formatError(r.error),
+              "Linha " + std::to_string(c.strictLine) + ": " + c.strictMessage);
+    EXPECT_EQ(describeInFile("p.hex", r.error),
+              "p.hex: linha " + std::to_string(c.strictLine) + ": " + c.strictMessage);
+    EXPECT_FALSE(r.image.ended);
+    // Nothing of the refused line reached the image: 0000h (where a wrap or
+    // a record type taken for data would land) is untouched.
+    EXPECT_FALSE(r.image.loaded[0x0000]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HexBadFiles, ::testing::ValuesIn(ktx::testing::badHexCases()),
+                         ktx::testing::NameBy<ktx::testing::BadHexCase>{
+                             [](const ktx::testing::BadHexCase& c) { return c.name; }});
+
+// The checksum the loader's reading leaves for whoever checks it: only where
+// the type and the checksum are written in hex digits.
+TEST(HexLoaderLine, KeepsTheWrittenChecksumForAChecker) {
+    const ParsedLine wrong = parseLine(":01004100F5C8", 4);
+    ASSERT_TRUE(wrong.record);
+    EXPECT_EQ(formatError(checksumError(*wrong.record, 4)),
+              "Linha 4: soma de verificação errada: C8, esperada C9");
+    for (const char* line :
+         {":01004100F5C9", ":01004100F5", ":01004100F5C", ":010041zzF5C8", ":00000001FE"}) {
+        const ParsedLine p = parseLine(line, 1);
+        ASSERT_TRUE(p.record) << line;
+        EXPECT_EQ(checksumError(*p.record, 1).kind, ErrorKind::None) << line;
+    }
+}
+
+// A file past the size limit is refused by its size, before a byte is read,
+// and a stream (a pipe, a file that grows) is cut one byte past the limit.
+TEST(HexFiles, LargerThanTheLimitIsRefused) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("ktx_hex_large_" + std::to_string(::getpid()) + ".hex");
+    std::ofstream(path, std::ios::binary) << ":01004000E4DB\r\n:00000001FF\r\n";
+    ASSERT_EQ(readImageFile(path.string(), Rules::Strict).error.kind, ErrorKind::None);
+    std::filesystem::resize_file(path, kMaxFileSize + 1);  // sparse: costs nothing
+    const ImageResult big = readImageFile(path.string(), Rules::Strict);
+    EXPECT_EQ(big.error.kind, ErrorKind::TooLarge);
+    EXPECT_EQ(describeInFile("big.hex", big.error),
+              "big.hex: o arquivo é grande demais para um programa Intel HEX (mais de 16 MB)");
+    std::filesystem::resize_file(path, kMaxFileSize);  // at the limit: read
+    EXPECT_NE(readImageFile(path.string(), Rules::Strict).error.kind, ErrorKind::TooLarge);
+    std::filesystem::remove(path);
+
+    std::string text;
+    std::istringstream fits(std::string(1000, 'x'));
+    EXPECT_TRUE(readAtMost(fits, text, 1000));
+    EXPECT_EQ(text.size(), 1000u);
+    std::istringstream over(std::string(200000, 'x'));
+    EXPECT_FALSE(readAtMost(over, text, 1000));
+    EXPECT_LE(text.size(), 64u * 1024);  // stopped at the first chunk past the limit
 }
 
 // ---- Lines ----

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "transfer/hex.h"
+
 namespace {
 
 struct Result {
@@ -165,6 +167,10 @@ TEST(Kit51, RejectsBadArgumentsAndFiles) {
         {"'" + writeFile("blank.hex", "\n  \r\n") + "'", "vazio"},
         {"'" + writeFile("cut.hex", ":0100000000FF\n:0100010000FE\n") + "'",
          "termina na linha 2 sem o registro de fim"},
+        {"'" + writeFile("nothing.hex", ":00000001FF\n") + "'",
+         "linha 1: registro de fim sem nenhum byte de dados"},
+        {"'" + writeFile("wraps.hex", hexRecord(0xFFFF, {0x22, 0x01}) + ":00000001FF\n") + "'",
+         "linha 1: o registro em FFFFh passa de FFFFh"},
     };
     for (const Case& c : cases) {
         const Result r = runKit51(c.args);
@@ -172,6 +178,19 @@ TEST(Kit51, RejectsBadArgumentsAndFiles) {
         EXPECT_NE(r.err.find(c.errPart), std::string::npos) << c.args << ": " << r.err;
         EXPECT_EQ(r.out, "") << c.args;
     }
+}
+
+// A file past the size limit is refused by its size, before a byte of it
+// is read (a sparse file: it costs nothing).
+TEST(Kit51, RefusesAFileLargerThanTheLimit) {
+    const std::string path = writeFile("big.hex", hexRecord(0x0000, {0x22}) + ":00000001FF\n");
+    std::filesystem::resize_file(path, ktx::hex::kMaxFileSize + 1);
+    const Result r = runKit51("'" + path + "'");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "kit51: " + path +
+                  ": o arquivo é grande demais para um programa Intel HEX (mais de 16 MB)\n");
+    EXPECT_EQ(r.out, "");
 }
 
 TEST(Kit51, HelpDocumentsTheOptionsAndTheOutput) {

@@ -1,11 +1,11 @@
 // kitload: run as a program on its virtual kit, and in-process over a
 // scripted kit, byte for byte.
 #include <gtest/gtest.h>
-#include <chrono>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "kitload/kitload.h"
 #include "link/com_port.h"
 #include "link/scripted_peer.h"
+#include "tests/common/bad_hex_cases.h"
 #include "tests/common/kit_script.h"
 #include "tests/common/test_names.h"
 #include "tests/transfer/transfer_script.h"
 #include "transfer/hex.h"
-#include "kitload/kitload.h"
 
 namespace ktx::kitload {
 namespace {
@@ -111,6 +112,22 @@ TEST_F(KitloadTest, MalformedFileExitsOneNamingTheLineAndSendsNothing) {
     std::ostringstream out, err;
     EXPECT_EQ(run(parsed.options, peer, Io{out, err, false, {}, {}, {}}), kFailed);
     EXPECT_TRUE(peer.events().empty());
+}
+
+// A file past the limit the window has too is refused by its size, before
+// a byte of it is read (a sparse file: it costs nothing).
+TEST_F(KitloadTest, AFileLargerThanTheLimitIsRefusedAtOnce) {
+    const fs::path p = file("big.hex", ":01004000E4DB\r\n:00000001FF\r\n");
+    fs::resize_file(p, hex::kMaxFileSize + 1);
+    const Result r = kitload("--port virtual write big.hex");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "kitload: big.hex: o arquivo é grande demais para um programa Intel HEX (mais de "
+              "16 MB)\n");
+    // The same file, cut back to the limit, loads.
+    fs::resize_file(p, hex::kMaxFileSize);
+    const Result fits = kitload("--port virtual write big.hex");
+    EXPECT_EQ(fits.status, 0) << fits.err;
 }
 
 TEST_F(KitloadTest, RegsPrintTheStateAsKit51Does) {
@@ -246,6 +263,32 @@ protected:
     link::ScriptedPeer peer;
     std::ostringstream out, err;
 };
+
+// The files that would put wrong bytes into the kit (the table the window's
+// tests share): kitload refuses each before it opens the port, naming the
+// line.
+std::vector<ktx::testing::BadHexCase> refusedByTheTools() {
+    std::vector<ktx::testing::BadHexCase> out;
+    for (const auto& c : ktx::testing::badHexCases())
+        if (c.strictLine != 0) out.push_back(c);
+    return out;
+}
+
+class KitloadBadFile : public KitloadPeer,
+                       public ::testing::WithParamInterface<ktx::testing::BadHexCase> {};
+
+TEST_P(KitloadBadFile, IsRefusedNamingTheLineBeforeAByteIsSent) {
+    const ktx::testing::BadHexCase& c = GetParam();
+    const fs::path p = file("p.hex", c.text);
+    EXPECT_EQ(runWith({"write", p.string()}), kFailed);
+    EXPECT_EQ(err.str(), "kitload: " + p.string() + ": linha " + std::to_string(c.strictLine) +
+                             ": " + c.strictMessage + "\n");
+    EXPECT_TRUE(peer.events().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KitloadBadFile, ::testing::ValuesIn(refusedByTheTools()),
+                         ktx::testing::NameBy<ktx::testing::BadHexCase>{
+                             [](const ktx::testing::BadHexCase& c) { return c.name; }});
 
 TEST_F(KitloadPeer, WriteInPcModeByteForByte) {
     const fs::path p = file("p.hex", ":020030000200CC\r\n:00000001FF\r\n");

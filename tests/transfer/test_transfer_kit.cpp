@@ -18,6 +18,8 @@
 #include "controls/vcl_label.h"
 #include "isa51/decoder/decoder.h"
 #include "isa51/isa51.h"
+#include "tests/common/bad_hex_cases.h"
+#include "tests/common/test_names.h"
 #include "tests/views/views_fixture.h"
 #include "transfer/hex.h"
 #include "transfer/ui/save_prog.h"
@@ -133,7 +135,7 @@ TEST_F(TransferOnTheKit, SavedSourceHasOneLinePerInstructionAndAssemblesBack) {
 }
 
 TEST_F(TransferOnTheKit, AMalformedLineLeavesWhatCameBeforeAndTheLinkUp) {
-    load(writeFile("bad.hex", ":02010000E4F5A6\r\n:02010200FF\r\n:00000001FF\r\n"));
+    load(writeFile("bad.hex", ":02010000E4F524\r\n:02010200FF\r\n:00000001FF\r\n"));
     EXPECT_EQ(platform.messages(),
               QStringList{QString::fromUtf8(
                   "Linha 2: registro mais curto que o número de bytes indicado")});
@@ -148,6 +150,78 @@ TEST_F(TransferOnTheKit, AMalformedLineLeavesWhatCameBeforeAndTheLinkUp) {
     EXPECT_TRUE(platform.messages().isEmpty());
     EXPECT_EQ(kit.memory()[0x0102], 0x22);
 }
+
+// The files that would put wrong bytes into the kit, through the menu's
+// load on the virtual kit: a refusal or an unanswered question leaves every
+// byte of the kit and its program counter as they were; what the window
+// takes lands in the kit as the kit's loader reads it, and is verified.
+class BadFilesThroughTheWindow : public TransferOnTheKit,
+                                 public ::testing::WithParamInterface<ktx::testing::BadHexCase> {
+protected:
+    void expectLoadedAsTheLoaderReads(const std::string& text) {
+        const ktx::hex::ImageResult want = ktx::hex::readImage(text, ktx::hex::Rules::Loader);
+        ASSERT_EQ(want.error.kind, ktx::hex::ErrorKind::None);
+        for (size_t a = 0; a < 0x10000; ++a) {
+            ASSERT_EQ(kit.memory()[a], want.image.loaded[a] ? want.image.memory[a] : kFill)
+                << "at " << a;
+        }
+        if (want.image.dataBytes == 0) {
+            EXPECT_EQ(status(), QStringLiteral("Carregado: p.hex (0 bytes)"));
+        } else {
+            EXPECT_TRUE(status().startsWith(QStringLiteral("Carregado e verificado: p.hex")))
+                << status().toStdString();
+        }
+    }
+    static constexpr uint8_t kFill = 0x5A;
+};
+
+TEST_P(BadFilesThroughTheWindow, RefusesOrAsksBeforeSendingElseLoadsAsTheLoaderReads) {
+    const ktx::testing::BadHexCase& c = GetParam();
+    kit.memory().fill(kFill);
+    const auto before = kit.memory();
+    const uint16_t pcBefore = kit.cpu().pc();
+    const QString path = writeFile("p.hex", c.text);
+    const QString named = QString::fromStdString(c.windowMessage);
+    load(path);
+    switch (c.window) {
+        case ktx::testing::WindowLoad::Refuses:
+            EXPECT_EQ(platform.messages(), QStringList{named});
+            EXPECT_EQ(
+                status(),
+                QStringLiteral("Carga recusada na linha %1; nada foi enviado").arg(c.windowLine));
+            EXPECT_TRUE(kit.memory() == before);
+            EXPECT_EQ(kit.cpu().pc(), pcBefore);
+            break;
+        case ktx::testing::WindowLoad::Asks: {
+            // Unanswered (the question's Escape): "Não".
+            ASSERT_EQ(platform.messages().size(), 1);
+            EXPECT_TRUE(platform.messages()[0].startsWith(named + u'\n'))
+                << platform.messages()[0].toStdString();
+            EXPECT_EQ(status(), QStringLiteral("Carga cancelada; nada foi enviado"));
+            EXPECT_TRUE(kit.memory() == before);
+            EXPECT_EQ(kit.cpu().pc(), pcBefore);
+            // "Sim": the file goes in as the loader reads it, and verifies.
+            platform.clearRecord();
+            platform.answerMessage(0);
+            load(path);
+            EXPECT_EQ(platform.messages().size(), 1);
+            expectLoadedAsTheLoaderReads(c.text);
+            break;
+        }
+        case ktx::testing::WindowLoad::Loads:
+            EXPECT_TRUE(platform.messages().isEmpty())
+                << platform.messages().join("|").toStdString();
+            expectLoadedAsTheLoaderReads(c.text);
+            break;
+    }
+    EXPECT_TRUE(window->ComPort1.isOpen());
+    EXPECT_FALSE(state().Kit_Busy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadFilesThroughTheWindow,
+                         ::testing::ValuesIn(ktx::testing::badHexCases()),
+                         ktx::testing::NameBy<ktx::testing::BadHexCase>{
+                             [](const ktx::testing::BadHexCase& c) { return c.name; }});
 
 }  // namespace
 }  // namespace ktx::views::testing

@@ -12,6 +12,7 @@
 
 #include "app/transfer_commands.h"
 #include "controls/vcl_edit.h"
+#include "tests/common/bad_hex_cases.h"
 #include "tests/common/test_names.h"
 #include "tests/transfer/transfer_script.h"
 #include "tests/transfer/transfer_window.h"
@@ -39,7 +40,11 @@ struct LoadCase {
     QStringList messages;
     QString status;
     QString pc = {};  // E_PC afterwards, when the load sets it
+    std::vector<int> answers = {};  // the user's answers to the load's questions
 };
+
+const QString kLoadAnyway =
+    QString::fromUtf8("\n\nO arquivo pode estar corrompido. Carregar assim mesmo?");
 
 const LoadCase kLoadCases[] = {
     {"ExampleSetsThePcAndVerifies",
@@ -53,7 +58,7 @@ const LoadCase kLoadCases[] = {
      {},
      "Carregado e verificado: p.hex (3 bytes)",
      "0030"},
-    {"WrongChecksumIsAccepted",
+    {"WrongChecksumIsAcceptedWhenTheUserSaysSo",
      ":030030000200309C\r\n:00000001FF\r\n",
      false,
      [](ScriptedPeer& p) {
@@ -61,9 +66,26 @@ const LoadCase kLoadCases[] = {
          ts::oneRecordWithPcEnd(p, {0x0D, 0x03, 0x00, 0x30, 0x02, 0x00, 0x30},
                                 0x0030, {0x02, 0x00, 0x30});
      },
-     {},
+     {QString::fromUtf8("Linha 1: soma de verificação errada: 9C, esperada 9B") + kLoadAnyway},
      "Carregado e verificado: p.hex (3 bytes)",
-     "0030"},
+     "0030",
+     {0}},
+    {"EveryWrongChecksumIsCountedInOneQuestion",
+     ":01004000E4DB\r\n:01004100F5C8\r\n:01004200F5C7\r\n",
+     true,
+     [](ScriptedPeer& p) {
+         p.expect({0x0D, 0x01, 0x00, 0x40, 0xE4});
+         p.expect({0x0D, 0x01, 0x00, 0x41, 0xF5});
+         p.expect({0x0D, 0x01, 0x00, 0x42, 0xF5});
+         p.expect({0x0D, 0x00});
+     },
+     {QString::fromUtf8("Linha 2: soma de verificação errada: C8, esperada C9\n"
+                        "(e mais 1 linha(s) com a soma errada)") +
+          kLoadAnyway,
+      kPutInLoadMode},
+     QString::fromUtf8("Carregado: p.hex (3 bytes); o arquivo não tinha registro final"),
+     {},
+     {0}},
     {"BlankFirstLineOnlyCloses",
      "\r\n:030030000200309B\r\n:00000001FF",
      false,
@@ -74,7 +96,7 @@ const LoadCase kLoadCases[] = {
      {kFormat},
      "Carga interrompida na linha 1"},
     {"TypeOneWithACountIsData",
-     ":0100400199A5\r\n:00000001FF",
+     ":010040019925\r\n:00000001FF",
      false,
      [](ScriptedPeer& p) {
          ts::loadCommand(p);
@@ -162,6 +184,7 @@ TEST_P(LoadThroughTheWindow, SendsReportsAndShows) {
     const LoadCase& c = GetParam();
     if (c.keyboard) keyboardMode();
     c.kit(peer());
+    for (int answer : c.answers) platform().answerMessage(answer);
     platform().answerOpenFile(writeFile("p.hex", c.file));
     clickLoad();
     EXPECT_EQ(platform().requests().front().kind, platform::TestPlatform::Kind::OpenFile);
@@ -179,6 +202,55 @@ TEST_P(LoadThroughTheWindow, SendsReportsAndShows) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadThroughTheWindow, ::testing::ValuesIn(kLoadCases),
                          NameBy<LoadCase>{[](const LoadCase& c) { return c.name; }});
+
+// The files the window refuses or asks about, from the table the strict
+// reader's tests share: not a byte goes to the kit, in PC mode (not even the
+// load command) nor in keyboard mode, where the user is not even sent to the
+// kit's loading mode. The message, or the question, names the line.
+std::vector<BadHexCase> refusedOrAsked() {
+    std::vector<BadHexCase> out;
+    for (const BadHexCase& c : badHexCases())
+        if (c.window != WindowLoad::Loads) out.push_back(c);
+    return out;
+}
+
+class BadFileSendsNothing : public TransferWindowTest,
+                            public ::testing::WithParamInterface<BadHexCase> {};
+
+TEST_P(BadFileSendsNothing, InPcModeAndInKeyboardMode) {
+    const BadHexCase& c = GetParam();
+    const QString path = writeFile("p.hex", c.text);
+    const QString named = QString::fromStdString(c.windowMessage);
+    const QString expectedStatus =
+        c.window == WindowLoad::Refuses
+            ? QStringLiteral("Carga recusada na linha %1; nada foi enviado").arg(c.windowLine)
+            : QStringLiteral("Carga cancelada; nada foi enviado");
+    for (bool keyboard : {false, true}) {
+        SCOPED_TRACE(keyboard ? "keyboard mode" : "PC mode");
+        if (keyboard) keyboardMode();
+        platform().clearRecord();
+        platform().answerOpenFile(path);
+        clickLoad();
+        ASSERT_EQ(platform().messages().size(), 1);
+        if (c.window == WindowLoad::Refuses) {
+            EXPECT_EQ(platform().messages()[0], named);
+        } else {
+            EXPECT_EQ(platform().messages()[0], named + kLoadAnyway);
+        }
+        EXPECT_TRUE(peer().hostBytes().empty());
+        EXPECT_EQ(status(), expectedStatus);
+        EXPECT_FALSE(window().state().Kit_Busy);
+        EXPECT_TRUE(window().ComPort1.isOpen());
+    }
+    // Asked straight, as the editor's load does after its connect: the same.
+    platform().clearRecord();
+    EXPECT_FALSE(window().transfer().Load_Prog(path));
+    EXPECT_EQ(platform().messages().size(), 1);
+    EXPECT_TRUE(peer().hostBytes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadFileSendsNothing, ::testing::ValuesIn(refusedOrAsked()),
+                         NameBy<BadHexCase>{[](const BadHexCase& c) { return c.name; }});
 
 TEST_F(TransferWindowTest, LoadCancelledOrUnreadableSendsNothing) {
     platform().answerOpenFile(std::nullopt);
