@@ -132,8 +132,8 @@ void SafeFile::open(const std::string& path) {
         const faults::Namer& name = namer();
         std::string temporary = target_ + "." + (name ? name() : randomPart()) + ".tmp";
         if (int e = injected(faults::Step::Create)) return fail(e);
-        const int fd = ::open(temporary.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             fd_ = fd;
             temporary_ = std::move(temporary);

@@ -26,8 +26,8 @@ namespace ktx::fileio {
 
 // Why a write failed; no code when it did not.
 struct WriteError {
-    int code = 0;          // errno of the step that failed
-    std::string reason;    // the system's text for `code`, in the user's language
+    int code = 0;           // errno of the step that failed
+    std::string reason;     // the system's text for `code`, in the user's language
     bool readOnly = false;  // the destination exists and may not be written
 
     // True when something failed.

@@ -36,7 +36,8 @@ QString reason(int code) {
 }
 
 QString cannotWrite(const QString& path, int code) {
-    return QString::fromUtf8("Não foi possível gravar o arquivo \"%1\":\n%2").arg(path, reason(code));
+    return QString::fromUtf8("Não foi possível gravar o arquivo \"%1\":\n%2")
+        .arg(path, reason(code));
 }
 
 unsigned modeOf(const QString& path) {
@@ -62,9 +63,9 @@ protected:
 struct FailCase {
     std::string name;
     int code;
-    Step step;           // the step made to fail (Create also for a read-only file)
-    bool readOnly;       // the old file is read-only instead
-    bool beforeTheKit;   // found out before anything is sent
+    Step step;          // the step made to fail (Create also for a read-only file)
+    bool readOnly;      // the old file is read-only instead
+    bool beforeTheKit;  // found out before anything is sent
 };
 
 class SaveFailsAndSaysWhy : public SaveFiles, public ::testing::WithParamInterface<FailCase> {};
@@ -77,8 +78,7 @@ TEST_P(SaveFailsAndSaysWhy, KeepingTheOldFile) {
     const unsigned mode = modeOf(path);
     if (!c.beforeTheKit) hexRead0030(peer());
     std::optional<fileio::faults::ScopedInjector> inject;
-    if (!c.readOnly)
-        inject.emplace([&c](Step step) { return step == c.step ? c.code : 0; });
+    if (!c.readOnly) inject.emplace([&c](Step step) { return step == c.step ? c.code : 0; });
     saveE4As(path);  // and the second dialog is cancelled
     inject.reset();
     expectScriptPlayed();
@@ -163,8 +163,9 @@ TEST_F(SaveFiles, ALinkAtTheTemporaryNameIsNeverFollowed) {
     const QString path = dir.filePath("p.hex");
     ASSERT_TRUE(QFile::link(victim, path + ".planted.tmp"));
     int calls = 0;
-    fileio::faults::ScopedNamer namer(
-        [&calls] { return ++calls % 2 == 1 ? std::string("planted") : "fresh" + std::to_string(calls); });
+    fileio::faults::ScopedNamer namer([&calls] {
+        return ++calls % 2 == 1 ? std::string("planted") : "fresh" + std::to_string(calls);
+    });
     hexRead0030(peer());
     saveE4As(path);
     expectScriptPlayed();
@@ -182,11 +183,11 @@ TEST_F(SaveFiles, ALinkAtTheTemporaryNameIsNeverFollowed) {
 // extension names is asked about before the kit is read.
 struct ReplaceCase {
     std::string name;
-    QString typed;        // the name typed in the dialog
-    int filterIndex;      // the filter chosen
-    QString existing;     // the file already there
-    bool asked;           // the question comes
-    int answer;           // 0 Sim, 1 Não
+    QString typed;     // the name typed in the dialog
+    int filterIndex;   // the filter chosen
+    QString existing;  // the file already there
+    bool asked;        // the question comes
+    int answer;        // 0 Sim, 1 Não
 };
 
 class AppendedExtension : public SaveFiles, public ::testing::WithParamInterface<ReplaceCase> {};
@@ -213,8 +214,9 @@ TEST_P(AppendedExtension, IsAskedAboutBeforeItIsReplaced) {
     if (c.asked) {
         const auto& asked = platform().requests().at(2);
         EXPECT_EQ(asked.kind, Kind::Message);
-        EXPECT_EQ(asked.text, QString::fromUtf8("O arquivo \"%1\" já existe.\nDeseja substituí-lo?")
-                                  .arg(existing));
+        EXPECT_EQ(
+            asked.text,
+            QString::fromUtf8("O arquivo \"%1\" já existe.\nDeseja substituí-lo?").arg(existing));
         EXPECT_EQ(asked.caption, QStringLiteral("Salvar Arquivo"));
         EXPECT_EQ(asked.detail, (QStringList{"Sim", QString::fromUtf8("Não")}));
     } else {
