@@ -338,12 +338,12 @@ TEST_P(EditorSaveFails, SaysWhyAndKeepsEverything) {
     type(QStringLiteral("\tEND"));
     {
         std::optional<fileio::faults::ScopedInjector> inject;
-        if (!f.readOnly) inject.emplace([&f](fileio::faults::Step s) { return s == f.step ? f.code : 0; });
+        if (!f.readOnly)
+            inject.emplace([&f](fileio::faults::Step s) { return s == f.step ? f.code : 0; });
         choose(c::kSalvarEditor);
     }
-    EXPECT_EQ(platform.messages(),
-              QStringList{t::kMsgNaoGrava.toString().arg(
-                  file, QString::fromLocal8Bit(std::strerror(f.code)))});
+    EXPECT_EQ(platform.messages(), QStringList{t::kMsgNaoGrava.toString().arg(
+                                       file, QString::fromLocal8Bit(std::strerror(f.code)))});
     EXPECT_EQ(readFile(file), "old text\r\n");
     EXPECT_TRUE(edp().isModified());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.asm")});

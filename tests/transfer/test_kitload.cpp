@@ -407,8 +407,7 @@ struct KitloadFault {
     int code;
 };
 
-class KitloadWriteFails : public KitloadPeer,
-                          public ::testing::WithParamInterface<KitloadFault> {};
+class KitloadWriteFails : public KitloadPeer, public ::testing::WithParamInterface<KitloadFault> {};
 
 TEST_P(KitloadWriteFails, KeepingTheOldFile) {
     const KitloadFault& c = GetParam();
