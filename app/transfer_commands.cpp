@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <chrono>
 
@@ -13,6 +12,8 @@
 #include "platform/platform.h"
 #include "app/tela_inicial.h"
 #include "controls/edit_byte_vn.h"
+#include "editor/replace_question.h"
+#include "fileio/safe_file.h"
 #include "transfer/hex.h"
 #include "transfer/program_load.h"
 #include "transfer/program_save.h"
@@ -34,6 +35,11 @@ constexpr const char* kSaveFilter =
 constexpr const char* kMsgSourceRange =
     "Erro de entrada de parâmetros!\r\nO endereço final quem que ser no mínimo o endereço "
     "inicial mais dois";
+// %1: the file; %2: the system's reason.
+constexpr const char* kMsgCannotWrite = "Não foi possível gravar o arquivo \"%1\":\n%2";
+constexpr const char* kMsgNotLost =
+    "\n\nO programa lido do KTX-5170 não se perdeu: escolha outro nome ou outra pasta para "
+    "gravá-lo.";
 constexpr const char* kMsgOddReply =
     "O KTX-5170 respondeu fora do esperado durante a leitura do programa.\n"
     "Nenhum arquivo foi gravado.";
@@ -115,6 +121,18 @@ private:
 // The file name part has an extension (Delphi's: from its last '.').
 bool hasExtension(const QString& path) {
     return QFileInfo(path).fileName().contains(u'.');
+}
+
+// `path` as it is written in a format: with the format's extension added
+// when the name has none.
+QString withFormatExtension(const QString& path, bool source) {
+    if (hasExtension(path)) return path;
+    return path + (source ? QLatin1String(".ASM") : QLatin1String(".HEX"));
+}
+
+// `path` as the system names it.
+std::string nativePath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
 }
 
 QString extensionOf(const QString& path) {
@@ -352,18 +370,17 @@ void TransferCommands::Save_Prog() {
         platform.showMessage(u8(kMsgSourceRange));
         return;
     }
-    QString fileName = choice->fileName;
-    if (!hasExtension(fileName)) fileName += source ? QLatin1String(".ASM") : QLatin1String(".HEX");
+    // The dialog asked about the name typed; the file of the name with the
+    // format's extension added is asked about here.
+    const QString fileName = withFormatExtension(choice->fileName, source);
+    if (editor::needsReplaceQuestion(fileName, choice->fileName) &&
+        !editor::confirmReplace(platform, fileName))
+        return;
 
     // A place that cannot be written is found out before the kit is asked.
-    {
-        QSaveFile probe(fileName);
-        if (!probe.open(QIODevice::WriteOnly)) {
-            platform.showMessage(u8("Não foi possível gravar o arquivo \"%1\":\n%2")
-                                     .arg(fileName, probe.errorString()));
-            return;
-        }
-        probe.cancelWriting();
+    if (const fileio::WriteError e = fileio::checkWritable(nativePath(fileName))) {
+        platform.showMessage(u8(kMsgCannotWrite).arg(fileName, QString::fromLocal8Bit(e.reason)));
+        return;
     }
 
     StatusProgress status(window_, u8("Salvando %1").arg(QFileInfo(fileName).fileName()));
@@ -392,35 +409,27 @@ bool TransferCommands::writeFile(QString fileName, const std::string& text, bool
     for (;;) {
         // Written beside the old file and renamed over it at the end: a write
         // that fails leaves any older file with that name whole.
-        QSaveFile file(fileName);
-        QString error;
-        if (!file.open(QIODevice::WriteOnly)) {
-            error = file.errorString();
-        } else if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
-                   !file.flush()) {
-            // Checked here: a commit closes the file without looking at what
-            // its last flush wrote, and would put a cut file in place.
-            error = file.errorString();
-            file.cancelWriting();
-        } else if (!file.commit()) {
-            error = file.errorString();
-        } else {
+        const fileio::WriteError e = fileio::writeFile(nativePath(fileName), text);
+        if (!e) {
             statusLabel(window_).setText(u8("Salvo! %1").arg(fileName));
             return true;
         }
-        platform.showMessage(u8("Não foi possível gravar o arquivo \"%1\":\n%2\n\n"
-                                "O programa lido do KTX-5170 não se perdeu: escolha outro "
-                                "nome ou outra pasta para gravá-lo.")
-                                 .arg(fileName, error));
+        platform.showMessage(u8(kMsgCannotWrite).arg(fileName, QString::fromLocal8Bit(e.reason)) +
+                             u8(kMsgNotLost));
         platform::FileRequest again;
         again.filter = u8(kSaveFilter);
         again.filterIndex = source ? 2 : 1;
         again.fileName = fileName;
-        const std::optional<platform::SaveChoice> choice = platform.saveFile(again);
-        if (!choice) return false;
-        fileName = choice->fileName;
-        if (!hasExtension(fileName))
-            fileName += source ? QLatin1String(".ASM") : QLatin1String(".HEX");
+        // Until a name is given that may be replaced, or the user gives up.
+        for (;;) {
+            const std::optional<platform::SaveChoice> choice = platform.saveFile(again);
+            if (!choice) return false;
+            fileName = withFormatExtension(choice->fileName, source);
+            if (!editor::needsReplaceQuestion(fileName, choice->fileName) ||
+                editor::confirmReplace(platform, fileName))
+                break;
+            again.fileName = choice->fileName;
+        }
     }
 }
 

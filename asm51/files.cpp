@@ -2,12 +2,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 #include "asm51/asm51.h"
 #include "asm51/assembler.h"
 #include "asm51/messages.h"
+#include "fileio/safe_file.h"
 
 namespace ktx::asm51 {
 
@@ -47,51 +47,14 @@ bool sameIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-// A temporary file beside `target`, under a name no other run uses (two
-// assemblies of one source at once must not write into each other's file).
-std::FILE* createTemporary(const fs::path& target, fs::path& tmp) {
-    std::random_device random;
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        char suffix[40];
-        std::snprintf(suffix, sizeof suffix, ".%08x%08x.tmp", random(), random());
-        tmp = target;
-        tmp += suffix;
-        // "x": created here, never an existing file taken over.
-        if (std::FILE* f = std::fopen(tmp.c_str(), "wbx")) return f;
-        if (errno != EEXIST) return nullptr;
-    }
-    return nullptr;
-}
-
-// Gives the finished temporary file `tmp` the name `target`. An older file
-// of that name is removed first: a rename over it would make the file
+// How the assembler's files are put in place. The old file is removed
+// before the new one takes its name: a rename over it would make the file
 // system write the new data out at once (ext4 does, to keep the replaced
-// file safe), which costs a small assembly a third of its time. A reader
-// sees no file for a moment, never half of one.
-std::error_code moveInto(const fs::path& tmp, const fs::path& target) {
-    std::error_code ec;
-    fs::remove(target, ec);
-    ec.clear();
-    fs::rename(tmp, target, ec);
-    return ec;
-}
-
-// Writes `text` to `path` through a temporary file, so that a reader never
-// sees half a file.
-bool writeWhole(const fs::path& path, const std::string& text) {
-    fs::path tmp;
-    std::FILE* f = createTemporary(path, tmp);
-    if (!f) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0) ok = false;
-    std::error_code ec;
-    if (ok) ec = moveInto(tmp, path);
-    if (!ok || ec) {
-        fs::remove(tmp, ec);
-        return false;
-    }
-    return true;
-}
+// file safe), which costs a small assembly a third of its time; for the same
+// reason nothing is synced. Both files are made again from the source at
+// any time. A reader sees no file for a moment, never half of one, and two
+// assemblies of one source at once each write a temporary file of their own.
+constexpr fileio::WriteOptions kOutputWrite{.sync = false, .removeBeforeRename = true};
 
 }  // namespace
 
@@ -152,37 +115,33 @@ int assembleToFiles(const std::string& sourcePath, const Options& options, std::
         }
     }
     // The listing is written while it is made, under a temporary name.
-    fs::path tmp;
-    std::FILE* listing = createTemporary(out.listing, tmp);
-    if (!listing) {
-        say(message(Msg::CliCannotWrite, {out.listing}));
+    fileio::SafeFile listing(out.listing, kOutputWrite);
+    auto cannotWrite = [&](const std::string& file, const fileio::WriteError& e) {
+        say(message(Msg::CliCannotWrite, {file, e.reason}));
+        return kExitNoSource;
+    };
+    if (listing.error()) return cannotWrite(out.listing, listing.error());
+    detail::Assembler assembler(options);
+    Result r = assembler.run(sourcePath, listing.stream());
+    if (!r.sourceRead) {
+        listing.discard();
+        say(message(Msg::CliCannotRead, {sourcePath}));
         return kExitNoSource;
     }
-    detail::Assembler assembler(options);
-    Result r = assembler.run(sourcePath, listing);
-    bool writeFailed = assembler.listingWriteFailed();
-    if (std::fclose(listing) != 0) writeFailed = true;
-    if (!r.sourceRead || writeFailed) {
-        fs::remove(tmp, ec);
-        say(!r.sourceRead ? message(Msg::CliCannotRead, {sourcePath})
-                          : message(Msg::CliCannotWrite, {out.listing}));
-        return kExitNoSource;
+    if (assembler.listingWriteFailed()) {
+        const fileio::WriteError e = listing.error();  // the failed write's reason
+        listing.discard();
+        return cannotWrite(out.listing, e ? e : fileio::WriteError{EIO, fileio::systemReason(EIO)});
     }
     if (r.errorCount == 0) {
-        if (!writeWhole(out.hex, r.hex)) {
-            fs::remove(tmp, ec);
-            say(message(Msg::CliCannotWrite, {out.hex}));
-            return kExitNoSource;
+        if (const fileio::WriteError e = fileio::writeFile(out.hex, r.hex, kOutputWrite)) {
+            listing.discard();
+            return cannotWrite(out.hex, e);
         }
     } else {
         fs::remove(out.hex, ec);  // never leave an older program beside a failed listing
     }
-    ec = moveInto(tmp, out.listing);
-    if (ec) {
-        fs::remove(tmp, ec);
-        say(message(Msg::CliCannotWrite, {out.listing}));
-        return kExitNoSource;
-    }
+    if (const fileio::WriteError e = listing.commit()) return cannotWrite(out.listing, e);
     std::string text = "asm51: " + sourcePath + ": " +
                        message(r.errorCount == 1 ? Msg::CliErrorsOne : Msg::CliErrorsMany,
                                {std::to_string(r.errorCount)});

@@ -1,6 +1,7 @@
 // asm51 SOURCE: assembles an 8051 source written in ASM51 syntax. Writes
 // SOURCE's name with ".lst" (the listing) and, when there are no errors,
 // with ".HEX" (Intel HEX). Exit status 0 clean, 1 errors, 2 no source.
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -42,6 +43,10 @@ std::string programPath(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The system's reasons for a file that cannot be written in the user's
+    // language; numbers and the rest stay as they are.
+    std::setlocale(LC_MESSAGES, "");
+    std::setlocale(LC_CTYPE, "");
     ktx::asm51::Options options;
     std::string source;
     std::string mod51;

@@ -160,7 +160,7 @@ constexpr Entry kTable[] = {
     {Msg::CliVersion, "asm51, montador cruzado para o 8051, VERSION 1.2h"},
     {Msg::CliSourceIsOutput, "asm51: {1} tem o nome de um arquivo de saída (.lst ou .HEX); renomeie o fonte"},
     {Msg::CliCannotRead, "asm51: não foi possível ler o arquivo-fonte {1}"},
-    {Msg::CliCannotWrite, "asm51: não foi possível gravar {1}"},
+    {Msg::CliCannotWrite, "asm51: não foi possível gravar {1}: {2}"},
     {Msg::CliSourceChanged, "asm51: um arquivo-fonte mudou enquanto era lido\n"},
     {Msg::CliErrorsOne, "{1} erro"},
     {Msg::CliErrorsMany, "{1} erros"},

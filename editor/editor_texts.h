@@ -29,6 +29,8 @@ inline constexpr QStringView kDesejaSalvar = u"Deseja salvar o arquivo atual?";
 inline constexpr QStringView kSim = u"Sim";
 inline constexpr QStringView kNao = u"Não";
 inline constexpr QStringView kCancelar = u"Cancelar";
+// %1: the file that a save would replace.
+inline constexpr QStringView kJaExiste = u"O arquivo \"%1\" já existe.\nDeseja substituí-lo?";
 
 // ---- Messages (%1: a path; %2: the system's reason) ----
 inline constexpr QStringView kMsgNaoAbre = u"Não foi possível abrir o arquivo \"%1\":\n%2";

@@ -11,6 +11,7 @@
 #include "controls/vcl_style.h"
 #include "editor/asm_files.h"
 #include "editor/editor_texts.h"
+#include "editor/replace_question.h"
 #include "editor/source_edit.h"
 
 namespace ktx::editor {
@@ -162,16 +163,9 @@ bool TEdP::SalvarComo() {
             .absoluteFilePath();
     // The dialog confirmed replacing the name it was given; a file that
     // only the new extension names has not been asked about.
-    if (QFileInfo(path) != QFileInfo(choice->fileName) && QFileInfo::exists(path) &&
-        QFileInfo(path) != QFileInfo(Source_File)) {
-        MessageRequest r;
-        r.caption = t::kSalvarArquivo.toString();
-        r.text = QStringLiteral("O arquivo \"%1\" já existe.\nDeseja substituí-lo?").arg(path);
-        r.icon = MessageIcon::Question;
-        r.buttons = {t::kSim.toString(), t::kNao.toString()};
-        r.escapeButton = 1;
-        if (host_.platform().message(r) != 0) return false;
-    }
+    if (needsReplaceQuestion(path, choice->fileName, Source_File) &&
+        !confirmReplace(host_.platform(), path))
+        return false;
     if (!writeTo(path)) return false;
     Source_File = path;
     setWindowTitle(t::kCaptionPrefix.toString() + Source_File);

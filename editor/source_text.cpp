@@ -1,8 +1,9 @@
 #include "editor/source_text.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
+
+#include "fileio/safe_file.h"
 
 namespace ktx::editor {
 
@@ -50,23 +51,11 @@ std::optional<QByteArray> readWholeFile(const QString& path, QString* error) {
 }
 
 bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    // The last flush is checked here: a commit does not look at it, and
-    // would put a file cut short in place of the old one.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        if (error) *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    return true;
+    const fileio::WriteError e = fileio::writeFile(QFile::encodeName(path).toStdString(),
+                                                   std::string_view(bytes.data(), bytes.size()));
+    if (!e) return true;
+    if (error) *error = QString::fromLocal8Bit(e.reason);
+    return false;
 }
 
 }  // namespace ktx::editor

@@ -41,8 +41,9 @@ QString toFileLines(const QString& editorText);
 std::optional<QByteArray> readWholeFile(const QString& path, QString* error);
 
 // Writes the whole file beside the old one and puts it in place only when
-// every byte was written: a write that fails leaves any older file whole.
-// False with the reason in `error` when it failed.
+// every byte was written: a write that fails leaves any older file whole. A
+// link is written through; a read-only file is refused. False with the
+// system's reason in `error` when it failed.
 bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error);
 
 }  // namespace ktx::editor

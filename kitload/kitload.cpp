@@ -4,10 +4,10 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <ostream>
 
+#include "fileio/safe_file.h"
 #include "link/port_map.h"
 #include "link/com_port.h"
 #include "link/kit_commands.h"
@@ -109,34 +109,9 @@ private:
     std::chrono::steady_clock::time_point last_{};
 };
 
-// Writes `text` to `file` whole or not at all: into a file beside it, renamed
-// over it at the end.
-bool writeWhole(const std::string& file, const std::string& text, std::string& error) {
-    const fs::path target(file);
-    const fs::path temp = target.string() + ".kitload-tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            error = "não foi possível criar o arquivo";
-            return false;
-        }
-        out.write(text.data(), std::streamsize(text.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            error = "não foi possível gravar o arquivo";
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        error = "não foi possível gravar o arquivo";
-        return false;
-    }
-    return true;
+// What a file that cannot be written gets: its name and the system's reason.
+std::string cannotWrite(const std::string& file, const fileio::WriteError& error) {
+    return "kitload: " + file + ": não foi possível gravar o arquivo: " + error.reason + "\n";
 }
 
 // One connection to the kit and the operations over it.
@@ -265,9 +240,8 @@ public:
                     << ": o KTX-5170 respondeu fora do esperado; nada foi gravado\n";
             return false;
         }
-        std::string error;
-        if (!writeWhole(op.file, text, error)) {
-            io_.err << "kitload: " << op.file << ": " << error << "\n";
+        if (const fileio::WriteError e = fileio::writeFile(op.file, text)) {
+            io_.err << cannotWrite(op.file, e);
             return false;
         }
         io_.err << op.file << ": " << hex4(op.first) << "-" << hex4(op.last) << " lidos\n";
@@ -508,6 +482,15 @@ int run(const Options& options, link::SerialPort& port, const Io& io) {
             return kFailed;
         }
         images.push_back(std::move(read.image));
+    }
+    // And every place to read into is checked: one that cannot be written
+    // is found out before the kit is asked for anything.
+    for (const Operation& op : options.operations) {
+        if (op.kind != Operation::Read) continue;
+        if (const fileio::WriteError e = fileio::checkWritable(op.file)) {
+            io.err << cannotWrite(op.file, e);
+            return kFailed;
+        }
     }
 
     Session session(options, port, io);

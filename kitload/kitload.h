@@ -7,7 +7,9 @@
 // The operations run in order over one connection: `write FILE.hex` (then
 // verifies), `read FIRST LAST FILE` (.hex or .asm by extension, HEX
 // otherwise), `run [ADDR]`, `regs`. The files to write are read (by the
-// strict rules) before the port is opened, so a bad file sends nothing.
+// strict rules) and the files to read into checked before the port is
+// opened, so a bad file sends nothing; a read is written whole or not at
+// all, and a failure says the system's reason.
 // Exit status: 0 done, 1 an operation failed, 2 bad usage.
 #pragma once
 

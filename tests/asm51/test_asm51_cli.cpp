@@ -4,11 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "tests/asm51/helpers.h"
+#include "tests/common/test_names.h"
 
 namespace ktx::asm51::testing {
 namespace {
@@ -77,6 +81,64 @@ TEST_F(Cli, UnreadableSourceGivesStatusTwo) {
     write("x.lst", " END\n");
     EXPECT_EQ(run("x.lst"), 2);  // would overwrite its own source
     EXPECT_EQ(read("x.lst"), " END\n");
+}
+
+// The system's reason for `code` as asm51 gives it: in the user's language.
+std::string userReason(int code) {
+    const std::string messages = std::setlocale(LC_MESSAGES, nullptr);
+    const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_MESSAGES, "");
+    std::setlocale(LC_CTYPE, "");
+    std::string text = std::strerror(code);
+    std::setlocale(LC_MESSAGES, messages.c_str());
+    std::setlocale(LC_CTYPE, ctype.c_str());
+    return text;
+}
+
+// An output that may not be replaced: status 2 with the system's reason,
+// and both older outputs as they were (the listing made meanwhile is
+// dropped).
+struct ReadOnlyOutput {
+    const char* name;
+    const char* file;
+};
+
+class CliReadOnly : public Cli, public ::testing::WithParamInterface<ReadOnlyOutput> {};
+
+TEST_P(CliReadOnly, IsRefusedWithTheReason) {
+    write("prog.asm", kClean);
+    write("prog.lst", "old listing");
+    write("prog.HEX", "old hex");
+    fs::permissions(dir_ / GetParam().file, fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(run("prog.asm"), 2);
+    EXPECT_EQ(read("out.txt"), std::string("asm51: não foi possível gravar ") + GetParam().file +
+                                   ": " + userReason(EACCES) + "\n");
+    EXPECT_EQ(read("prog.lst"), "old listing");
+    EXPECT_EQ(read("prog.HEX"), "old hex");
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir_)) files += e.path().filename() != "out.txt";
+    EXPECT_EQ(files, 3u) << "no temporary file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliReadOnly,
+                         ::testing::Values(ReadOnlyOutput{"Listing", "prog.lst"},
+                                           ReadOnlyOutput{"Hex", "prog.HEX"}),
+                         ktx::testing::NameBy<ReadOnlyOutput>{
+                             [](const ReadOnlyOutput& c) { return std::string(c.name); }});
+
+// Outputs that are links (a listing kept in another folder) are written
+// through; the links stay links.
+TEST_F(Cli, LinkedOutputsAreWrittenThrough) {
+    fs::create_directories(dir_ / "out");
+    write("prog.asm", kClean);
+    write("out/prog.lst", "old listing");
+    fs::create_symlink("out/prog.lst", dir_ / "prog.lst");
+    fs::create_symlink("out/prog.HEX", dir_ / "prog.HEX");  // to nothing yet
+    EXPECT_EQ(run("prog.asm"), 0) << read("out.txt");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "prog.lst"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "prog.HEX"));
+    EXPECT_NE(read("out/prog.lst").find(closingBanner(0)), std::string::npos);
+    EXPECT_EQ(read("out/prog.HEX"), assembleText(kClean).hex);
 }
 
 TEST_F(Cli, NamesFollowTheSourceName) {

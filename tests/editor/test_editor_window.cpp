@@ -11,11 +11,15 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <optional>
 
 #include "app/shell_commands.h"
 #include "controls/vcl_style.h"
 #include "editor/editor_texts.h"
+#include "fileio/safe_file.h"
 #include "tests/common/test_names.h"
 #include "tests/editor/editor_fixture.h"
 
@@ -315,6 +319,43 @@ TEST_F(EditorWindow, SaveAsAsksBeforeReplacingAFileTheDialogDidNotName) {
     EXPECT_TRUE(edp().isModified());
 }
 
+// A save that cannot be written says why in the system's words; the text
+// stays in the editor and the old file as it was, with nothing beside it.
+struct SaveFault {
+    const char* name;
+    bool readOnly;  // the file is read-only (else the step below fails)
+    fileio::faults::Step step;
+    int code;
+};
+
+class EditorSaveFails : public EditorWindow, public ::testing::WithParamInterface<SaveFault> {};
+
+TEST_P(EditorSaveFails, SaysWhyAndKeepsEverything) {
+    const SaveFault& f = GetParam();
+    const QString file = openFile(QStringLiteral("a.asm"), "old text\r\n");
+    if (f.readOnly) QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup);
+    edp().mm->moveCursor(QTextCursor::End);
+    type(QStringLiteral("\tEND"));
+    {
+        std::optional<fileio::faults::ScopedInjector> inject;
+        if (!f.readOnly)
+            inject.emplace([&f](fileio::faults::Step s) { return s == f.step ? f.code : 0; });
+        choose(c::kSalvarEditor);
+    }
+    EXPECT_EQ(platform.messages(), QStringList{t::kMsgNaoGrava.toString().arg(
+                                       file, QString::fromLocal8Bit(std::strerror(f.code)))});
+    EXPECT_EQ(readFile(file), "old text\r\n");
+    EXPECT_TRUE(edp().isModified());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.asm")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditorSaveFails,
+    ::testing::Values(SaveFault{"ReadOnlyFile", true, fileio::faults::Step::Create, EACCES},
+                      SaveFault{"DiskFull", false, fileio::faults::Step::Write, ENOSPC},
+                      SaveFault{"IoErrorAtSync", false, fileio::faults::Step::Sync, EIO}),
+    ktx::testing::NameBy<SaveFault>{[](const SaveFault& f) { return std::string(f.name); }});
+
 // A file read as Latin-1 is written back as Latin-1: no byte the user did
 // not touch changes.
 TEST_F(EditorWindow, AFileIsSavedInTheEncodingItWasReadIn) {
@@ -410,6 +451,8 @@ TEST_P(NothingIsLost, WhenTheEditorOrTheProgramCloses) {
         ASSERT_EQ(platform.messages().size(), 2);
         EXPECT_TRUE(platform.messages()[1].startsWith(
             QStringLiteral("Não foi possível gravar o arquivo \"%1\"").arg(file)));
+        EXPECT_TRUE(platform.messages()[1].contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+            << "the system's reason: " << platform.messages()[1].toStdString();
     }
     if (l.answer == Answer::SimDialogCancelled) {
         EXPECT_EQ(platform.count(Kind::SaveFile), 1);

@@ -2,23 +2,30 @@
 // scripted kit, byte for byte.
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "fileio/safe_file.h"
 #include "kitload/kitload.h"
 #include "link/com_port.h"
 #include "link/scripted_peer.h"
 #include "tests/common/bad_hex_cases.h"
 #include "tests/common/kit_script.h"
+#include "tests/common/small_disk.h"
 #include "tests/common/test_names.h"
 #include "tests/transfer/transfer_script.h"
 #include "transfer/hex.h"
@@ -29,6 +36,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace s = ktx::testing::script;
 namespace ts = ktx::testing::transfer_script;
+using ktx::testing::NameBy;
+using ktx::testing::SmallDisk;
 
 struct Result {
     int status = -1;
@@ -339,6 +348,151 @@ TEST_F(KitloadPeer, ALostLinkFails) {
     EXPECT_EQ(runWith({"read", "0", "F", (dir / "q.hex").string()}), kFailed);
     EXPECT_NE(err.str().find("Erro de Comunicação!"), std::string::npos) << err.str();
     EXPECT_FALSE(fs::exists(dir / "q.hex"));
+}
+
+// ---- The file a read writes ----
+
+// The system's reason for `code` as kitload gives it: in the user's language.
+std::string userReason(int code) {
+    const std::string messages = std::setlocale(LC_MESSAGES, nullptr);
+    const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_MESSAGES, "");
+    std::setlocale(LC_CTYPE, "");
+    std::string text = std::strerror(code);
+    std::setlocale(LC_MESSAGES, messages.c_str());
+    std::setlocale(LC_CTYPE, ctype.c_str());
+    return text;
+}
+
+std::string cannotWrite(const std::string& file, int code) {
+    return "kitload: " + file + ": não foi possível gravar o arquivo: " + userReason(code) + "\n";
+}
+
+std::set<std::string> names(const fs::path& folder) {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.insert(e.path().filename().string());
+    return out;
+}
+
+unsigned modeOf(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// A place that cannot be written is refused before the kit is asked, with
+// the system's reason; the old file stays as it was.
+struct RefusedPlace {
+    std::string name;
+    std::string file;  // as given on the command line, in the test's folder
+    int code;
+};
+
+class KitloadRefusesThePlace : public KitloadTest,
+                               public ::testing::WithParamInterface<RefusedPlace> {};
+
+TEST_P(KitloadRefusesThePlace, BeforeTheKitIsAsked) {
+    const RefusedPlace& c = GetParam();
+    file("old.hex", "old contents");
+    ::chmod((dir / "old.hex").c_str(), 0444);
+    fs::create_directory(dir / "folder.hex");
+    const std::set<std::string> before = names(dir);
+    const Result r = kitload("--port virtual read 0000 000F " + c.file);
+    EXPECT_EQ(r.status, kFailed);
+    EXPECT_EQ(r.err, cannotWrite(c.file, c.code));
+    EXPECT_EQ(slurp(dir / "old.hex"), "old contents");
+    EXPECT_EQ(modeOf(dir / "old.hex"), 0444u);
+    EXPECT_TRUE(fs::is_empty(dir / "folder.hex"));
+    std::set<std::string> after = names(dir);
+    after.erase("stdout");
+    after.erase("stderr");
+    EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KitloadRefusesThePlace,
+                         ::testing::Values(RefusedPlace{"ReadOnlyFile", "old.hex", EACCES},
+                                           RefusedPlace{"FolderNotThere", "gone/q.hex", ENOENT},
+                                           RefusedPlace{"AFolder", "folder.hex", EISDIR}),
+                         NameBy<RefusedPlace>{[](const RefusedPlace& c) { return c.name; }});
+
+// A link as the file: the file it names gets the program, the link stays a
+// link, and the old file's mode stays.
+TEST_F(KitloadTest, ReadWritesThroughALinkAndKeepsTheMode) {
+    file("R.hex", ":0701000074550404F5902280\r\n:00000001FF\r\n");
+    fs::create_directory(dir / "real");
+    file("real/q.hex", "old contents");
+    ::chmod((dir / "real" / "q.hex").c_str(), 0640);
+    fs::create_symlink("real/q.hex", dir / "q.hex");
+    const Result r = kitload("--port virtual write R.hex read 0100 0106 q.hex");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "q.hex"));
+    EXPECT_EQ(slurp(dir / "real" / "q.hex"), ":0701000074550404F5902280\r\n:00000001FF");
+    EXPECT_EQ(modeOf(dir / "real" / "q.hex"), 0640u);
+    EXPECT_EQ(names(dir / "real"), std::set<std::string>{"q.hex"});
+}
+
+// A real full disk: 2 KB of program do not fit beside the old file on an
+// 8 KB tmpfs.
+TEST_F(KitloadTest, AFullDiskSaysSoAndKeepsTheOldFile) {
+    SmallDisk disk(8 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    const fs::path full = fs::path(disk.path()) / "q.hex";
+    std::ofstream(full, std::ios::binary) << "old contents";
+    const Result r = kitload("--port virtual read 0000 07FF '" + full.string() + "'");
+    EXPECT_EQ(r.status, kFailed);
+    EXPECT_EQ(r.err, cannotWrite(full.string(), ENOSPC));
+    EXPECT_EQ(slurp(full), "old contents");
+    EXPECT_EQ(names(disk.path()), std::set<std::string>{"q.hex"});
+}
+
+// Over a scripted kit, with the steps of the write made to fail: the bytes
+// are read, the file is not replaced, and the reason is the system's.
+struct KitloadFault {
+    std::string name;
+    fileio::faults::Step step;
+    int code;
+};
+
+class KitloadWriteFails : public KitloadPeer, public ::testing::WithParamInterface<KitloadFault> {};
+
+TEST_P(KitloadWriteFails, KeepingTheOldFile) {
+    const KitloadFault& c = GetParam();
+    const fs::path q = file("q.hex", "old contents");
+    ts::readRange(peer, 0x0030, 0x0030, {0xE4});
+    fileio::faults::ScopedInjector inject(
+        [&c](fileio::faults::Step step) { return step == c.step ? c.code : 0; });
+    EXPECT_EQ(runWith({"read", "30", "30", q.string()}), kFailed);
+    EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+    EXPECT_TRUE(peer.done());
+    EXPECT_EQ(err.str(), cannotWrite(q.string(), c.code));
+    EXPECT_EQ(slurp(q), "old contents");
+    EXPECT_EQ(names(dir), std::set<std::string>{"q.hex"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KitloadWriteFails,
+    ::testing::Values(KitloadFault{"DiskFull", fileio::faults::Step::Write, ENOSPC},
+                      KitloadFault{"IoErrorAtSync", fileio::faults::Step::Sync, EIO},
+                      KitloadFault{"RenameDenied", fileio::faults::Step::Rename, EACCES}),
+    NameBy<KitloadFault>{[](const KitloadFault& c) { return c.name; }});
+
+// A link planted at the first temporary name of the check and of the write:
+// neither follows it; the old fixed name kitload once used is just a file.
+TEST_F(KitloadPeer, ALinkAtTheTemporaryNameIsNeverFollowed) {
+    const fs::path q = dir / "q.hex", victim = file("victim", "victim's own");
+    fs::create_symlink(victim, dir / "q.hex.planted.tmp");
+    fs::create_symlink(victim, dir / "q.hex.kitload-tmp");
+    int calls = 0;
+    fileio::faults::ScopedNamer namer([&calls] {
+        return ++calls % 2 == 1 ? std::string("planted") : "fresh" + std::to_string(calls);
+    });
+    ts::readRange(peer, 0x0030, 0x0030, {0xE4});
+    EXPECT_EQ(runWith({"read", "30", "30", q.string()}), kDone) << err.str();
+    EXPECT_EQ(calls, 4) << "the check and the write each met the link once";
+    EXPECT_EQ(slurp(q), ":01003000E4EB\r\n:00000001FF");
+    EXPECT_EQ(slurp(victim), "victim's own");
+    EXPECT_EQ(names(dir),
+              (std::set<std::string>{"q.hex", "q.hex.kitload-tmp", "q.hex.planted.tmp", "victim"}));
 }
 
 }  // namespace

@@ -344,20 +344,6 @@ TEST_F(TransferWindowTest, EditorLoadSkipsTheLoadCommand) {
 
 // ---- Saving ----
 
-// Answers the range dialog: types nothing, sets the fields, presses a button.
-platform::TestPlatform::ModalAnswer rangeAnswer(QString first, QString last, bool ok = true) {
-    return [first, last, ok](QDialog& d) {
-        auto& dialog = dynamic_cast<transfer::TSaveProg&>(d);
-        dialog.Ender_INI->setText(first);
-        dialog.Ender_FIM->setText(last);
-        if (ok)
-            dialog.Button1->click();
-        else
-            dialog.Button2->click();
-        return dialog.result();
-    };
-}
-
 struct SaveCase {
     std::string name;
     QString first, last;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <string>
@@ -18,9 +19,26 @@
 #include "app/tela_inicial.h"
 #include "platform/test_platform.h"
 #include "controls/edit_byte_vn.h"
+#include "controls/vcl_edit.h"
 #include "tests/common/window_world.h"
+#include "transfer/ui/save_prog.h"
 
 namespace ktx::testing {
+
+// Answers the range dialog of "Sal&var...": sets the fields, presses a button.
+inline platform::TestPlatform::ModalAnswer rangeAnswer(QString first, QString last,
+                                                       bool ok = true) {
+    return [first, last, ok](QDialog& d) {
+        auto& dialog = dynamic_cast<transfer::TSaveProg&>(d);
+        dialog.Ender_INI->setText(first);
+        dialog.Ender_FIM->setText(last);
+        if (ok)
+            dialog.Button1->click();
+        else
+            dialog.Button2->click();
+        return dialog.result();
+    };
+}
 
 class TransferWindowTest : public ::testing::Test {
 protected:
