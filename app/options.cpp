@@ -194,7 +194,8 @@ std::string filesHelp(const AssemblerFiles& assembler, const std::string& helpFi
 std::string findExamples(const std::string& programDir, const std::string& dataDir) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    for (const fs::path& dir : {fs::path(dataDir) / "exemplos", fs::path(programDir) / ".." / "examples"})
+    for (const fs::path& dir :
+         {fs::path(dataDir) / "exemplos", fs::path(programDir) / ".." / "examples"})
         if (fs::is_directory(dir, ec)) return dir.lexically_normal().string();
     return {};
 }

@@ -453,7 +453,9 @@ Parsed parse(const std::vector<std::string>& args) {
     return out;
 }
 
-std::string versionLine() { return "kitload (KTX-5170) " KTX_VERSION "\n"; }
+std::string versionLine() {
+    return "kitload (KTX-5170) " KTX_VERSION "\n";
+}
 
 std::string help() {
     return "Uso: kitload [--port PORTA] [--map COMn=DISPOSITIVO] [opções] OPERAÇÃO...\n"
