@@ -106,6 +106,17 @@ void EditorCommands::openEditor() {
     }
 }
 
+void EditorCommands::openEditorFile(const QString& path) {
+    if (edp_) {
+        window_.mdiArea()->setActiveSubWindow(edp_);
+        if (edp_->querySave()) edp_->loadFile(path);
+        return;
+    }
+    createEditor();
+    window_.menus().EdPrg_MainMenu();
+    if (!edp_->loadFile(path)) destroyEditor();
+}
+
 void EditorCommands::destroyEditor() {
     TEdP* edp = edp_;
     edp_ = nullptr;

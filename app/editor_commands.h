@@ -46,6 +46,9 @@ public:
 
     // The assembler the editor runs.
     void setAssembler(const editor::AssemblerPaths& paths);
+    // The example programs' folder, where the open dialog starts while the
+    // editor has no file; empty: the current folder.
+    void setExamplesFolder(const QString& folder) { examplesFolder_ = folder; }
     // The assembler bridge (its result window among others).
     editor::AssemblerBridge& assembler() { return *bridge_; }
     // The editor window; null when there is none.
@@ -55,6 +58,10 @@ public:
     virtual void newEditor();
     // "&Abrir...": creates the editor window and asks for a source file.
     virtual void openEditor();
+    // Opens `path` in the editor as "&Abrir..." does after its dialog: a new
+    // editor window when there is none (gone again, after the message, when
+    // the file cannot be read), else in the open editor once its text may go.
+    void openEditorFile(const QString& path);
     // The editor menu's router: every item of the editor menu calls it.
     virtual void EdPrg_MainMenuClick(QAction* sender);
     // Runs the editor command named by `caption`; false when it names none.
@@ -70,6 +77,7 @@ public:
     QString statusText(int panel) const override;
     void setStatusText(int panel, const QString& text) override;
     void editorClosed(editor::TEdP& editor) override;
+    QString examplesFolder() const override { return examplesFolder_; }
 
 protected:
     TTela_Inicial& window_;  // the main window
@@ -103,6 +111,7 @@ private:
 
     std::unique_ptr<editor::AssemblerBridge> bridge_;
     QPointer<editor::TEdP> edp_;
+    QString examplesFolder_;    // the example programs; empty: none found
     QString captionBefore_;     // the main window's caption when the editor came
     int panelWidthBefore_ = 0;  // the width of status panel 0 when the editor came
     std::vector<Route> routes_;

@@ -85,6 +85,10 @@ int main(int argc, char** argv) {
         helpSearchDirs(programDir, QDir::currentPath().toStdString());
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--version") {
+            std::fputs(versionLine("ktx5170").c_str(), stdout);
+            return 0;
+        }
         if (a == "--help" || a == "-h") {
             std::string helpFile;
             for (const std::string& dir : helpDirs) {
@@ -211,6 +215,8 @@ int main(int argc, char** argv) {
         findAssembler(options, programDir, installedDataDir(programDir));
     tela.editor().setAssembler({QString::fromStdString(assembler.asm51),
                                 QString::fromStdString(assembler.mod51)});
+    tela.editor().setExamplesFolder(
+        QString::fromStdString(findExamples(programDir, installedDataDir(programDir))));
     QObject::connect(&tela, &TTela_Inicial::closed, &app, &QCoreApplication::quit);
     tela.show();
     if (QScreen* s = tela.screen()) {
@@ -220,6 +226,11 @@ int main(int argc, char** argv) {
         awaitFrame(tela);
         showKitPanel(true);
     }
+
+    // A source named on the command line (the desktop's "Abrir com") opens
+    // in the editor as "&Abrir..." would open it after its dialog.
+    if (!options.sourceFile.empty() && options.screenshot.empty())
+        tela.editor().openEditorFile(QString::fromStdString(options.sourceFile));
 
     if (!options.screenshot.empty()) {
         QApplication::processEvents();

@@ -60,6 +60,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         if (arg == "--help" || arg == "-h") {
             if (!noValue()) return out;
             o.showHelp = true;
+        } else if (arg == "--version") {
+            if (!noValue()) return out;
+            o.showVersion = true;
         } else if (arg == "--no-splash") {
             if (!noValue()) return out;
             o.noSplash = true;
@@ -93,6 +96,17 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         } else if (arg == "--screenshot") {
             if (!needValue()) return out;
             o.screenshot = value;
+        } else if (arg.empty() || arg[0] != '-') {
+            if (!o.sourceFile.empty()) {
+                out.error = "mais de um arquivo: " + o.sourceFile + " e " + args[i] +
+                            " (o editor abre um arquivo)";
+                return out;
+            }
+            if (arg.empty()) {
+                out.error = "nome de arquivo vazio";
+                return out;
+            }
+            o.sourceFile = arg;
         } else {
             out.error = "opção desconhecida: " + args[i];
             return out;
@@ -103,11 +117,14 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
 
 std::string optionsHelp(const std::string& programName) {
     return "Uso: " + programName +
-           " [opções]\n"
+           " [opções] [ARQUIVO]\n"
            "Programa de apoio do kit de treinamento 8051 KTX-5170 (Veltrona).\n"
+           "\n"
+           "ARQUIVO, um programa fonte (.asm, .a51, .inc), abre no editor ao iniciar.\n"
            "\n"
            "Opções:\n"
            "  --help               mostra esta ajuda e termina\n"
+           "  --version            mostra a versão e termina\n"
            "  --port NOME          porta serial ao iniciar: COM1, COM2, COM3, COM4,\n"
            "                       ou virtual (\"Kit Virtual\"); padrão: a porta escolhida\n"
            "                       da última vez em \"Configurar Serial\" (COM1 no início)\n"
@@ -123,6 +140,10 @@ std::string optionsHelp(const std::string& programName) {
            "  --no-splash          inicia sem a janela de apresentação\n"
            "  --screenshot ARQUIVO (desenvolvimento) grava uma imagem da janela\n"
            "                       principal em ARQUIVO (PNG) e termina\n";
+}
+
+std::string versionLine(const std::string& programName) {
+    return programName + " (KTX-5170) " KTX_VERSION "\n";
 }
 
 }  // namespace ktx::app
@@ -168,6 +189,15 @@ std::string filesHelp(const AssemblerFiles& assembler, const std::string& helpFi
     };
     return "\nArquivos usados:\n" + line("montador  ", assembler.asm51) +
            line("mod51     ", assembler.mod51) + line("ajuda     ", helpFile);
+}
+
+std::string findExamples(const std::string& programDir, const std::string& dataDir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const fs::path& dir :
+         {fs::path(dataDir) / "exemplos", fs::path(programDir) / ".." / "examples"})
+        if (fs::is_directory(dir, ec)) return dir.lexically_normal().string();
+    return {};
 }
 
 AssemblerFiles findAssembler(const Options& options, const std::string& programDir,

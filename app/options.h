@@ -1,6 +1,7 @@
 // The program's command line.
 //
 //   --help              lists the options and ends
+//   --version           prints the program's version and ends
 //   --port NAME         port at start: COM1..COM4, or "virtual" / "Kit Virtual"
 //   --virtual-kit       same as --port virtual
 //   --map COMn=DEVICE   the device behind a COM name (repeatable)
@@ -8,6 +9,7 @@
 //   --mod51 FILE        the assembler's mod51 file
 //   --no-splash         starts without the splash window
 //   --screenshot FILE   (development) saves a picture of the main window and ends
+//   FILE                a source file to open in the editor at start
 #pragma once
 
 #include <string>
@@ -20,6 +22,7 @@ namespace ktx::app {
 // What the command line asks for.
 struct Options {
     bool showHelp = false;      // list the options and end
+    bool showVersion = false;   // print the version and end
     bool noSplash = false;      // skip the splash window
     std::string port = "COM1";  // port of ComPort1 at start ("COM1".."COM4" or the virtual kit)
     bool portGiven = false;     // --port or --virtual-kit was given
@@ -27,6 +30,7 @@ struct Options {
     std::string screenshot;     // save a picture of the main window here and end
     std::string asm51;          // the assembler; empty: the one installed with the program
     std::string mod51;          // its mod51 file; empty: the one installed with the program
+    std::string sourceFile;     // a source to open in the editor at start; empty: none
 };
 
 // The assembler and its companion file, where the program looks for
@@ -56,6 +60,11 @@ std::vector<std::string> helpSearchDirs(const std::string& programDir,
 AssemblerFiles findAssembler(const Options& options, const std::string& programDir,
                              const std::string& dataDir);
 
+// The example programs' folder: the installed one (`dataDir`/exemplos), else
+// the build tree's copy beside the program's folder (`programDir`/../examples);
+// empty when neither exists.
+std::string findExamples(const std::string& programDir, const std::string& dataDir);
+
 // The outcome of reading a command line.
 struct ParsedOptions {
     Options options;    // valid when error is empty
@@ -67,6 +76,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args);
 
 // The text --help prints.
 std::string optionsHelp(const std::string& programName);
+
+// The line --version prints: the program's name and the package's version.
+std::string versionLine(const std::string& programName);
 
 // The files the program uses, for the end of --help: the assembler, mod51
 // and the help file, each with the path where it was found (or a note that

@@ -60,6 +60,9 @@ int main(int argc, char** argv) {
             usage();
             return 0;
         } else if (arg == "--version") {
+            // The package's version; the listing's banner keeps the ASM51
+            // dialect's "VERSION 1.2h", which the editor looks for.
+            std::puts("asm51 (KTX-5170) " KTX_VERSION);
             std::puts(std::string(ktx::asm51::messageText(ktx::asm51::Msg::CliVersion)).c_str());
             return 0;
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {

@@ -156,8 +156,9 @@ constexpr Entry kTable[] = {
      "uso: asm51 [--mod51 ARQUIVO] FONTE\n"
      "  Monta FONTE (sintaxe do ASM51) e grava a listagem FONTE.lst e, sem erros, FONTE.HEX.\n"
      "  --mod51 ARQUIVO  o arquivo lido pelo controle $MOD51 (padrão: o mod51 ao lado\n"
-     "                   deste programa, ou ../share/ktx5170/mod51)\n"},
-    {Msg::CliVersion, "asm51, montador cruzado para o 8051, VERSION 1.2h"},
+     "                   deste programa, ou ../share/ktx5170/mod51)\n"
+     "  --version        mostra a versão\n"},
+    {Msg::CliVersion, "montador cruzado para o 8051; listagem no formato do ASM51 VERSION 1.2h"},
     {Msg::CliSourceIsOutput, "asm51: {1} tem o nome de um arquivo de saída (.lst ou .HEX); renomeie o fonte"},
     {Msg::CliCannotRead, "asm51: não foi possível ler o arquivo-fonte {1}"},
     {Msg::CliCannotWrite, "asm51: não foi possível gravar {1}: {2}"},

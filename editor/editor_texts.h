@@ -16,7 +16,9 @@ inline constexpr QStringView kImprimindoArrow = u" -> Imprimindo";
 inline constexpr QStringView kImprimindoBlank = u"    Imprimindo";
 
 // ---- File dialogs ----
-inline constexpr QStringView kOpenFilter = u"Arquivo Fonte (*.asm)|*.asm";
+inline constexpr QStringView kOpenFilter =
+    u"Arquivo Fonte (*.asm)|*.asm|Fonte ASM51 (*.a51)|*.a51|Arquivo de Inclusão (*.inc)|*.inc|"
+    u"Todos os Arquivos (*)|*";
 inline constexpr QStringView kSaveFilter =
     u"Arquivo Fonte (*.asm)|*.asm|Arquivo Hexadecimal (*.hex)|*.hex|Arquivo Objeto (*.obj)|*.obj|"
     u"Arquivo SMB (*.smb)|*.smb|Arquivo SYM(*.sym)|*.sym|Arquivo de Status (*.prn)|*.prn|"

@@ -120,7 +120,8 @@ void TEdP::Abrir() {
 bool TEdP::chooseAndLoad() {
     platform::FileRequest request;
     request.filter = t::kOpenFilter.toString();
-    if (!Source_File.isEmpty()) request.directory = QFileInfo(Source_File).absolutePath();
+    request.directory =
+        Source_File.isEmpty() ? host_.examplesFolder() : QFileInfo(Source_File).absolutePath();
     const std::optional<QString> file = host_.platform().openFile(request);
     if (!file) return false;
     return loadFile(*file);

@@ -39,6 +39,9 @@ public:
     virtual void setStatusText(int panel, const QString& text) = 0;
     // The editor's close box closed it (after the save prompt allowed it).
     virtual void editorClosed(TEdP& editor) = 0;
+    // Where the open dialog starts while the editor has no file: the
+    // example programs' folder; empty: the current folder.
+    virtual QString examplesFolder() const { return {}; }
 };
 
 class TEdP : public QMdiSubWindow {

@@ -27,6 +27,7 @@ constexpr const char* kHelp =
     "  --max N           no máximo N instruções, em decimal (padrão 1000000)\n"
     "  --trace           mostra uma linha por instrução executada\n"
     "  --help            mostra esta ajuda\n"
+    "  --version         mostra a versão\n"
     "\n"
     "Com --trace, cada linha traz o endereço e os bytes da instrução e, depois\n"
     "de dois espaços, o estado após ela, em hexadecimal (R0-R7 do banco em uso):\n"
@@ -136,6 +137,9 @@ int kit51Main(const std::vector<std::string>& args, std::ostream& out, std::ostr
         };
         if (arg == "--help" || arg == "-h") {
             out << kHelp;
+            return 0;
+        } else if (arg == "--version") {
+            out << "kit51 (KTX-5170) " KTX_VERSION "\n";
             return 0;
         } else if (arg == "--trace") {
             trace = true;

@@ -362,6 +362,8 @@ Parsed parse(const std::vector<std::string>& args) {
         };
         if (arg == "--help" || arg == "-h") {
             o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
         } else if (arg == "--port") {
             const auto v = take();
             const std::string port = v ? link::normalizePortName(*v) : std::string();
@@ -421,8 +423,12 @@ Parsed parse(const std::vector<std::string>& args) {
             return fail("operação desconhecida: " + arg);
         }
     }
-    if (!o.help && o.operations.empty()) return fail("nenhuma operação");
+    if (!o.help && !o.version && o.operations.empty()) return fail("nenhuma operação");
     return out;
+}
+
+std::string versionLine() {
+    return "kitload (KTX-5170) " KTX_VERSION "\n";
 }
 
 std::string help() {
@@ -456,6 +462,7 @@ std::string help() {
            "  --timeout S              run espera o fim do programa por até S segundos\n"
            "                           (padrão 10)\n"
            "  --help                   mostra esta ajuda\n"
+           "  --version                mostra a versão\n"
            "\n"
            "Os arquivos de write são lidos antes de abrir a porta, com as regras estritas\n"
            "(soma de verificação, tamanho de cada registro, nenhum registro além de FFFFh,\n"

@@ -37,6 +37,7 @@ struct Operation {
 // What the command line asks for.
 struct Options {
     bool help = false;
+    bool version = false;                // print the version and end
     std::string port = "COM1";           // "COM1".."COM4" or the virtual kit's name
     bool portGiven = false;              // --port or --virtual-kit was given
     link::PortMap portMap;               // the device behind each COM name
@@ -57,6 +58,9 @@ Parsed parse(const std::vector<std::string>& args);
 
 // The text --help prints.
 std::string help();
+
+// The line --version prints.
+std::string versionLine();
 
 // Exit statuses.
 constexpr int kDone = 0, kFailed = 1, kBadUsage = 2;

@@ -24,6 +24,10 @@ int main(int argc, char** argv) {
         std::cout << kitload::help();
         return kitload::kDone;
     }
+    if (parsed.options.version) {
+        std::cout << kitload::versionLine();
+        return kitload::kDone;
+    }
     if (!parsed.error.empty()) {
         std::cerr << "kitload: " << parsed.error << "\nUse --help para ver as opções.\n";
         return kitload::kBadUsage;

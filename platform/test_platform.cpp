@@ -78,7 +78,8 @@ int TestPlatform::message(const MessageRequest& request) {
 }
 
 std::optional<QString> TestPlatform::openFile(const FileRequest& request) {
-    requests_.push_back({Kind::OpenFile, request.filter, request.caption, {request.fileName}});
+    requests_.push_back(
+        {Kind::OpenFile, request.filter, request.caption, {request.fileName, request.directory}});
     return take(openAnswers_).value_or(std::nullopt);
 }
 

@@ -37,7 +37,8 @@ public:
         Kind kind;
         QString text;     // message text, file filter, help file, document, program, dialog class
         QString caption;  // box or dialog caption, process working directory
-        QStringList detail;  // message buttons, proposed file name, process arguments
+        QStringList detail;  // message buttons, proposed file name (and, opening, the starting
+                             // folder), process arguments
     };
 
     // Scripted answer to a modal dialog.

@@ -91,11 +91,54 @@ TEST(Options, Errors) {
         {"--map", "COM7=/dev/ttyUSB0"},  // not offered
         {"--no-splash=yes"},             // takes no value
         {"--frobnicate"},                // unknown
-        {"COM1"},                        // not an option
+        {"--version=1"},                 // takes no value
+        {"a.asm", "b.asm"},              // the editor opens one file
+        {""},                            // an empty file name
     };
     for (const auto& args : bad) {
         EXPECT_NE(parse(args).error, "") << args[0] << (args.size() > 1 ? " " + args[1] : "");
     }
+}
+
+// One argument that is not an option names a source for the editor, among
+// options before or after it; --version asks for the version.
+TEST(Options, SourceFileAndVersion) {
+    ParsedOptions p = parse({"Meus Programas/pisca.a51"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.sourceFile, "Meus Programas/pisca.a51");
+    EXPECT_FALSE(p.options.showVersion);
+
+    p = parse({"--no-splash", "prog.asm", "--port", "COM2"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.sourceFile, "prog.asm");
+    EXPECT_TRUE(p.options.noSplash);
+    EXPECT_EQ(p.options.port, "COM2");
+
+    p = parse({"--version"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_TRUE(p.options.showVersion);
+    EXPECT_EQ(p.options.sourceFile, "");
+    const std::string help = optionsHelp("ktx5170");
+    EXPECT_NE(help.find("--version"), std::string::npos);
+    EXPECT_NE(help.find("[ARQUIVO]"), std::string::npos);
+    EXPECT_EQ(versionLine("ktx5170").rfind("ktx5170 (KTX-5170) ", 0), 0u);
+}
+
+// The examples: the installed folder first, then the build tree's copy
+// beside the program's folder; nothing when neither exists.
+TEST(Options, ExamplesAreFoundWhereTheyAreInstalled) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("ktx-ex-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "build" / "app");
+    fs::create_directories(root / "share");
+    const std::string bin = (root / "build" / "app").string(), share = (root / "share").string();
+    EXPECT_EQ(findExamples(bin, share), "");
+    fs::create_directories(root / "build" / "examples");
+    EXPECT_EQ(findExamples(bin, share), (root / "build" / "examples").string());
+    fs::create_directories(root / "share" / "exemplos");
+    EXPECT_EQ(findExamples(bin, share), (root / "share" / "exemplos").string());
+    fs::remove_all(root);
 }
 
 // The assembler the editor runs: an option names it; otherwise the one

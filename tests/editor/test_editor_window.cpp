@@ -130,7 +130,9 @@ TEST_F(EditorWindow, AbrirLoadsTheChosenFile) {
     platform.answerOpenFile(file);
     choose(c::kAbrir);
     ASSERT_TRUE(editorOpen());
-    EXPECT_EQ(requests(Kind::OpenFile).at(0).text, QStringLiteral("Arquivo Fonte (*.asm)|*.asm"));
+    EXPECT_EQ(requests(Kind::OpenFile).at(0).text,
+              QStringLiteral("Arquivo Fonte (*.asm)|*.asm|Fonte ASM51 (*.a51)|*.a51|"
+                             "Arquivo de Inclusão (*.inc)|*.inc|Todos os Arquivos (*)|*"));
     EXPECT_EQ(edp().text(), QStringLiteral("\tORG 0\n\tEND\n"));
     EXPECT_EQ(edp().Source_File, file);
     EXPECT_EQ(edp().windowTitle(), QStringLiteral("Editor de Programas - ") + file);
