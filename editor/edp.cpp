@@ -1,5 +1,6 @@
 #include "editor/edp.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFileInfo>
@@ -307,6 +308,9 @@ void TEdP::checkDisk() {
         recheck_ = true;  // looked at again once the open question is answered
         return;
     }
+    // Another command's dialog is open: the focus that comes back when it
+    // closes looks again.
+    if (QApplication::activeModalWidget()) return;
     DiskState now;
     const DiskChange change = compareWithDisk(Source_File, disk_, &now);
     watchFile();

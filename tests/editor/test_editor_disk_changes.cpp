@@ -4,6 +4,7 @@
 // program's bytes; and the editor's own saves, which never ask.
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -313,6 +314,24 @@ TEST_F(DiskChanges, TheFileSystemsReportBringsTheQuestion) {
 TEST_F(DiskChanges, RegainingTheFocusBringsTheQuestion) {
     const QString file = openFile(QStringLiteral("prog.asm"), " NOP\r\n END\r\n");
     writeElsewhere(file, " MOV A,#1\r\n END\r\n");
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&edp(), &activate);
+    ASSERT_TRUE(waitFor([&] { return platform.count(Kind::Message) > 0; }));
+    EXPECT_EQ(lastMessage().text, text(t::kMsgAlteradoFora, edp().Source_File));
+}
+
+TEST_F(DiskChanges, NoQuestionOverAnotherDialog) {
+    const QString file = openFile(QStringLiteral("prog.asm"), " NOP\r\n END\r\n");
+    writeElsewhere(file, " MOV A,#1\r\n END\r\n");
+    {
+        QDialog other(window.get());
+        other.setModal(true);
+        other.show();
+        ASSERT_EQ(QApplication::activeModalWidget(), &other);
+        edp().checkDisk();
+        EXPECT_EQ(platform.count(Kind::Message), 0);
+    }
+    // The dialog closed: the focus comes back and the question with it.
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(&edp(), &activate);
     ASSERT_TRUE(waitFor([&] { return platform.count(Kind::Message) > 0; }));
