@@ -3,6 +3,8 @@
 # program or runs every test headless.
 #   ./setup.sh run [program options]   build and start the program
 #   ./setup.sh test                     build and run all tests (ctest)
+#   ./setup.sh sanitize                 the same tests built with AddressSanitizer
+#                                       and UndefinedBehaviorSanitizer (build-sanitize/)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -31,6 +33,10 @@ build() {
   cmake --build build
 }
 
+run_tests() {
+  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600
+}
+
 mode=${1:-}
 shift || true
 case "$mode" in
@@ -45,10 +51,24 @@ case "$mode" in
     install_missing
     build
     cd build
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600
+    run_tests
+    ;;
+  sanitize)
+    install_missing
+    # A folder of its own: the sanitizers' code and run-time libraries do not
+    # mix with the ordinary build (which links asm51 and kit51 statically).
+    cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+      -DKTX_SANITIZE=ON >/dev/null
+    cmake --build build-sanitize
+    # The first error ends the test program that made it, with its stack;
+    # leaks are checked at each test program's exit.
+    export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    cd build-sanitize
+    run_tests
     ;;
   *)
-    echo "usage: $0 run [options] | $0 test" >&2
+    echo "usage: $0 run [options] | $0 test | $0 sanitize" >&2
     exit 2
     ;;
 esac

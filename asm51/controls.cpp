@@ -136,8 +136,10 @@ bool Assembler::conditionalLine(std::string_view text, const std::function<uint3
 }
 
 void Assembler::closeConditionals() {
+    // A block still open when the file's reading stops is unclosed, whether
+    // the file ran out or an END inside the block stopped it.
     for (; conds_.size() > condBase_; conds_.pop_back())
-        if (!ended_ && conds_.back().parentActive)
+        if (conds_.back().parentActive)
             parseError(conds_.back().stmt, message(Msg::CondNotClosed, {"IF"}));
 }
 

@@ -41,4 +41,22 @@ inline constexpr QStringView kMsgNaoGrava =
     u"que já existia não foi alterado.";
 inline constexpr QStringView kMsgNaoImprime = u"Não foi possível imprimir o texto.";
 
+// ---- The file changed on disk by another program (%1: the path) ----
+inline constexpr QStringView kArquivoAlterado = u"Arquivo Alterado";
+inline constexpr QStringView kMsgAlteradoFora =
+    u"O arquivo \"%1\" foi alterado por outro programa.\nDeseja recarregá-lo?";
+inline constexpr QStringView kMsgAlteradoForaModificado =
+    u"O arquivo \"%1\" foi alterado por outro programa, e o texto do editor tem alterações "
+    u"que não foram salvas.\nRecarregar o arquivo descarta essas alterações. Mantendo o texto "
+    u"do editor, Salvar pergunta antes de substituir o arquivo.";
+inline constexpr QStringView kMsgApagadoFora =
+    u"O arquivo \"%1\" foi apagado ou movido por outro programa.\nO texto continua no "
+    u"editor; use Salvar para gravá-lo de novo.";
+inline constexpr QStringView kMsgSubstituirAlterado =
+    u"O arquivo \"%1\" foi alterado por outro programa depois de aberto ou salvo no editor."
+    u"\nDeseja substituí-lo pelo texto do editor?";
+inline constexpr QStringView kRecarregar = u"Recarregar";
+inline constexpr QStringView kManter = u"Manter o texto do editor";
+inline constexpr QStringView kSubstituir = u"Substituir";
+
 }  // namespace ktx::editor::texts

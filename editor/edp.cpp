@@ -1,18 +1,21 @@
 #include "editor/edp.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QShortcut>
 #include <QStyle>
 #include <QThread>
+#include <utility>
 
-#include "platform/platform.h"
 #include "controls/vcl_style.h"
 #include "editor/asm_files.h"
 #include "editor/editor_texts.h"
 #include "editor/replace_question.h"
 #include "editor/source_edit.h"
+#include "platform/platform.h"
 
 namespace ktx::editor {
 
@@ -52,6 +55,13 @@ TEdP::TEdP(EditorHost& host, QWidget* parent) : QMdiSubWindow(parent), host_(hos
     // Every change of the text and every move of the caret, by key or mouse.
     connect(mm, &QPlainTextEdit::cursorPositionChanged, this, [this] { updateStatusPanels(); });
     connect(mm, &QPlainTextEdit::textChanged, this, [this] { updateStatusPanels(); });
+
+    // Another program's changes to the file: looked at once the reports
+    // have settled, and when the editor regains the focus (event()).
+    diskTimer_.setSingleShot(true);
+    connect(&diskTimer_, &QTimer::timeout, this, &TEdP::checkDisk);
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this,
+            [this] { diskTimer_.start(kDiskSettleMs); });
 }
 
 QString TEdP::text() const {
@@ -109,6 +119,9 @@ void TEdP::Novo() {
     Saved_Text.clear();
     Source_File.clear();
     encoding_ = TextEncoding::Utf8;
+    disk_ = {};
+    asked_.reset();
+    watchFile();
     setWindowTitle(t::kNovoAsm.toString());
 }
 
@@ -130,24 +143,37 @@ bool TEdP::chooseAndLoad() {
 bool TEdP::loadFile(const QString& path) {
     // Read before anything changes: a file that cannot be read leaves the
     // editor as it was.
+    // The time before the bytes: a change made while they are read shows
+    // as a newer time at the next look.
+    DiskState disk = DiskState::stat(path);
     QString error;
     const std::optional<QByteArray> bytes = readWholeFile(path, &error);
     if (!bytes) {
         host_.platform().showMessage(t::kMsgNaoAbre.toString().arg(path, error));
         return false;
     }
+    disk.hash = DiskState::hashOf(*bytes);
     const DecodedText decoded = decodeText(*bytes);
     Source_File = QFileInfo(path).absoluteFilePath();
     encoding_ = decoded.encoding;
+    disk_ = disk;
+    asked_.reset();
+    watchFile();
     setLoadedText(toEditorLines(decoded.text));
     setWindowTitle(t::kCaptionPrefix.toString() + Source_File);
     return true;
 }
 
 bool TEdP::Salvar() {
-    if (!isModified()) return true;
-    if (Source_File.isEmpty()) return SalvarComo();
-    return writeTo(Source_File);
+    if (Source_File.isEmpty()) return !isModified() || SalvarComo();
+    // An unmodified text is written again when its file is gone or holds
+    // another program's bytes (the user kept the editor's text).
+    const DiskChange change = compareWithDisk(Source_File, disk_);
+    if (!isModified() && change == DiskChange::None) return true;
+    if (change == DiskChange::Changed && !confirmOverwrite()) return false;
+    if (!writeTo(Source_File)) return false;
+    watchFile();
+    return true;
 }
 
 bool TEdP::SalvarComo() {
@@ -169,6 +195,7 @@ bool TEdP::SalvarComo() {
         return false;
     if (!writeTo(path)) return false;
     Source_File = path;
+    watchFile();
     setWindowTitle(t::kCaptionPrefix.toString() + Source_File);
     return true;
 }
@@ -181,6 +208,8 @@ bool TEdP::writeTo(const QString& path) {
         return false;
     }
     Saved_Text = current;
+    disk_ = DiskState::read(path);
+    asked_.reset();
     return true;
 }
 
@@ -242,6 +271,82 @@ void TEdP::goToLine(int line) {
     if (QMdiArea* area = mdiArea()) area->setActiveSubWindow(this);
     mm->goToLine(line);
     mm->setFocus();
+}
+
+// ---- The file on disk ----
+
+void TEdP::watchFile() {
+    const QStringList watched = watcher_.files();
+    const bool wanted = !Source_File.isEmpty() && QFileInfo::exists(Source_File);
+    if (wanted && watched == QStringList{Source_File}) return;
+    if (!watched.isEmpty()) watcher_.removePaths(watched);
+    // A file replaced by renaming another over it (as most editors save)
+    // is watched afresh here, after the report of the old one.
+    if (wanted) watcher_.addPath(Source_File);
+}
+
+bool TEdP::confirmOverwrite() {
+    asked_ = DiskState::read(Source_File);  // this change is asked about now
+    MessageRequest r;
+    r.caption = t::kSalvarArquivo.toString();
+    r.text = t::kMsgSubstituirAlterado.toString().arg(Source_File);
+    r.icon = MessageIcon::Warning;
+    r.buttons = {t::kSubstituir.toString(), t::kCancelar.toString()};
+    r.defaultButton = 1;
+    r.escapeButton = 1;
+    return host_.platform().message(r) == 0;
+}
+
+void TEdP::checkDisk() {
+    if (Source_File.isEmpty()) return;
+    if (checking_) {
+        recheck_ = true;  // looked at again once the open question is answered
+        return;
+    }
+    // Another command's dialog is open: the focus that comes back when it
+    // closes looks again.
+    if (QApplication::activeModalWidget()) return;
+    DiskState now;
+    const DiskChange change = compareWithDisk(Source_File, disk_, &now);
+    watchFile();
+    if (change == DiskChange::None) {
+        asked_.reset();
+        return;
+    }
+    // One question per change: the same state of the disk is not asked
+    // about again, whatever the answer was.
+    const bool sameAsAsked = asked_ && asked_->exists == now.exists &&
+                             (!now.exists || asked_->sameStamp(now) ||
+                              (!now.hash.isEmpty() && asked_->hash == now.hash));
+    if (sameAsAsked) return;
+    asked_ = now;
+
+    MessageRequest r;
+    r.caption = t::kArquivoAlterado.toString();
+    if (change == DiskChange::Deleted) {
+        r.text = t::kMsgApagadoFora.toString().arg(Source_File);
+        r.icon = MessageIcon::Warning;
+    } else {
+        const bool modified = isModified();
+        r.text = (modified ? t::kMsgAlteradoForaModificado : t::kMsgAlteradoFora)
+                     .toString()
+                     .arg(Source_File);
+        r.icon = modified ? MessageIcon::Warning : MessageIcon::Question;
+        r.buttons = {t::kRecarregar.toString(), t::kManter.toString()};
+        // A modified text is kept unless the user asks otherwise.
+        r.defaultButton = modified ? 1 : 0;
+        r.escapeButton = 1;
+    }
+    checking_ = true;
+    const int answer = host_.platform().message(r);
+    checking_ = false;
+    if (change == DiskChange::Changed && answer == 0) loadFile(Source_File);
+    if (std::exchange(recheck_, false)) diskTimer_.start(0);
+}
+
+bool TEdP::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) diskTimer_.start(0);
+    return QMdiSubWindow::event(e);
 }
 
 void TEdP::closeEvent(QCloseEvent* e) {

@@ -10,12 +10,23 @@
 // No command loses the text: whatever would replace or drop a modified text
 // asks first ("Sim", "Não", "Cancelar"), and a save that was cancelled or
 // failed keeps the text and whatever file was there before.
+//
+// Another program may change or delete the file while it is open. The
+// editor looks when it regains the focus and when the file system reports
+// a change, and asks once per change: reload an unmodified text, or warn
+// that a modified one differs from the disk; a deleted file is reported and
+// can be saved again. A save over a file changed since it was read or saved
+// asks before replacing it.
 #pragma once
 
+#include <QFileSystemWatcher>
 #include <QFont>
 #include <QMdiSubWindow>
 #include <QString>
+#include <QTimer>
+#include <optional>
 
+#include "editor/disk_state.h"
 #include "editor/source_text.h"
 
 namespace ktx::platform {
@@ -49,6 +60,9 @@ class TEdP : public QMdiSubWindow {
 public:
     // Pause after each printed line, in milliseconds.
     static constexpr int kPrintPauseMs = 50;
+    // Quiet time after the file system's last report before the file is
+    // looked at, so that a file still being written is not asked about.
+    static constexpr int kDiskSettleMs = 200;
 
     // An empty editor with the caption "Editor de Programas - Novo.asm".
     explicit TEdP(EditorHost& host, QWidget* parent = nullptr);
@@ -106,9 +120,16 @@ public:
     // Puts the caret at the start of source line `line` (from 1) and
     // brings the editor to the front.
     void goToLine(int line);
+    // Compares Source_File on disk with the file as last read or saved and,
+    // when another program changed or deleted it, asks about it (once per
+    // change). Runs when the editor regains the focus and after the file
+    // system reports a change.
+    void checkDisk();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // Regaining the focus looks at the file on disk.
+    bool event(QEvent* e) override;
 
 private:
     // Before "&Novo" and "&Abrir...": the question of closing the file, or
@@ -118,8 +139,19 @@ private:
     bool writeTo(const QString& path);
     // Sets the text as loaded from or saved to a file.
     void setLoadedText(const QString& text);
+    // Watches Source_File (nothing when there is none).
+    void watchFile();
+    // Before writing over Source_File: when another program changed it since
+    // it was read or saved, asks whether to replace it. True: write.
+    bool confirmOverwrite();
 
     EditorHost& host_;
+    DiskState disk_;                              // Source_File as last read or saved by the editor
+    std::optional<DiskState> asked_;              // the disk's state last asked about
+    bool checking_ = false;                       // a question about the disk is open
+    bool recheck_ = false;                        // the disk changed again during the question
+    QFileSystemWatcher watcher_;                  // reports changes of Source_File
+    QTimer diskTimer_;                            // the look after a report or the focus
     TextEncoding encoding_ = TextEncoding::Utf8;  // how the file's bytes stand for its text
 };
 

@@ -74,6 +74,16 @@ TEST_F(Cli, ErrorsGiveStatusOneAndRemoveAnOlderHex) {
     EXPECT_NE(read("prog.lst").find(closingBanner(1)), std::string::npos);
 }
 
+TEST_F(Cli, UnclosedIfIsRefusedWithOrWithoutEnd) {
+    // The file running out and an END inside the block alike.
+    for (const char* src : {"$IF 1\n NOP\n", "$IF 1\n NOP\n END\n"}) {
+        write("prog.asm", src);
+        EXPECT_EQ(run("prog.asm"), 1) << src;
+        EXPECT_FALSE(exists("prog.HEX")) << src;
+        EXPECT_NE(read("prog.lst").find("falta o $ENDIF deste $IF"), std::string::npos) << src;
+    }
+}
+
 TEST_F(Cli, UnreadableSourceGivesStatusTwo) {
     EXPECT_EQ(run("missing.asm"), 2);
     EXPECT_FALSE(exists("missing.lst"));

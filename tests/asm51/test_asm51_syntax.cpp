@@ -292,7 +292,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{" MOV A,#1 ~ 2", 1, "caractere inválido '~'"},
         ErrorCase{" MOV A,#1\x01", 1, "caractere inválido (byte 01H)"},
         ErrorCase{" MOV A,#X\nX SET 1", 1, "é usado antes de receber valor"},
-        ErrorCase{" NOP\n END junk", 2, "nada pode vir depois de END"}),
+        ErrorCase{" NOP\n END junk", 2, "nada pode vir depois de END"},
+        // An $IF without its $ENDIF, whether the file runs out or END
+        // stops the reading inside the block.
+        ErrorCase{"$IF 1\n NOP\n END", 1, "falta o $ENDIF deste $IF"},
+        ErrorCase{" NOP\n$IF 0\n NOP\n$ELSE\n NOP\n END", 2, "falta o $ENDIF deste $IF"},
+        ErrorCase{"$IF 1\n$IF 0\n NOP\n$ENDIF\n END", 1, "falta o $ENDIF deste $IF"},
+        ErrorCase{"$IF 1\n$IF 0\n END\n$ENDIF\n NOP\n END", 1, "falta o $ENDIF deste $IF"},
+        ErrorCase{"$IF 1\n NOP\n$ENDIF\n$IF 0\n NOP\n END", 4, "falta o $ENDIF deste $IF"}),
     errorName());
 
 TEST(Errors, MissingEndIsAWarningAtTheLastLine) {
@@ -385,9 +392,12 @@ TEST(Controls, ConditionalBlocksCloseInTheirOwnFile) {
     EXPECT_NE(errors[0].message.find("falta o $ENDIF"), std::string::npos);
     EXPECT_EQ(errors[1].line, 3);
     EXPECT_NE(errors[1].message.find("$ENDIF sem um $IF aberto"), std::string::npos);
-    // END inside a branch ends the reading there, block or not.
+    // END inside a branch ends the reading there: the $ENDIF after it is
+    // never read, so the block is unclosed.
     Result ended = assembleText("$MOD51\n$IF (1)\n NOP\n END\n$ENDIF\n");
-    EXPECT_EQ(ended.errorCount, 0) << ended.listing;
+    ASSERT_EQ(ended.errorCount, 1) << ended.listing;
+    EXPECT_EQ(errorsOf(ended)[0].line, 2);
+    EXPECT_NE(errorsOf(ended)[0].message.find("falta o $ENDIF"), std::string::npos);
     EXPECT_EQ(codeText(ended), "00");
 }
 
