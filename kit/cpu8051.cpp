@@ -157,10 +157,11 @@ void Cpu8051::writeSfr(uint8_t addr, uint8_t value) {
             syncTimers();
             const uint8_t set = uint8_t(value & ~data_[sfr::TCON]);
             data_[addr] = value;
-            // A flag the instruction sets is latched in the cycle of the write.
+            // An instruction writes the flag at the end (S6) of its cycle, after
+            // that cycle's S5P2: the flag is latched in the next cycle.
             static constexpr uint8_t kFlag[4] = {kIE0, kTF0, kIE1, kTF1};
             for (int source = 0; source < 4; ++source)
-                if (set & kFlag[source]) flagSetAt_[size_t(source)] = cycles_;
+                if (set & kFlag[source]) flagSetAt_[size_t(source)] = cycles_ + 1;
             // A level-triggered request whose pin is low comes back at the
             // next sample, whatever the program wrote.
             if (!(value & kIT0) && !(value & kIE0) && !(pins3_ & kPinInt0))
@@ -183,7 +184,7 @@ void Cpu8051::writeSfr(uint8_t addr, uint8_t value) {
             inhibitAt_ = boundary_;
             break;
         case sfr::SCON:
-            if (!(data_[addr] & 0x03) && (value & 0x03)) flagSetAt_[4] = cycles_;
+            if (!(data_[addr] & 0x03) && (value & 0x03)) flagSetAt_[4] = cycles_ + 1;  // as TCON
             data_[addr] = value;
             break;
         case sfr::P3: {

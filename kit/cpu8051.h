@@ -46,9 +46,10 @@
 // - Interrupts: IE0, TF0, IE1, TF1 and RI|TI, enabled by IE, two levels set
 //   by IP, polled in that order within a level. The request flags are
 //   latched at S5P2 of every machine cycle and polled in the next cycle: a
-//   flag set in cycle C (a timer that overflows in C, a pin seen in C, an
-//   instruction that writes the flag in C) is first seen by the poll of
-//   cycle C+1. The hardware LCALL follows the instruction whose last cycle
+//   flag set in cycle C (a timer that overflows in C, a pin seen low in C)
+//   is first seen by the poll of cycle C+1. An instruction writes a flag at
+//   the end of its cycle, after that cycle's S5P2: SETB TI in cycle C is
+//   latched in C+1 and polled in C+2. The hardware LCALL follows the instruction whose last cycle
 //   is a polling cycle that saw the request, unless
 //     - an interrupt of equal or higher level is already in progress, or
 //     - that instruction is RETI or writes IE or IP (one more instruction
