@@ -350,7 +350,9 @@ void Cpu8051::schedule() {
             counts = std::min(counts, countsToOverflow(mode1, d[sfr::TL1], d[sfr::TH1]));
         }
     }
-    if (counts != kNever) eventCycle_ = std::min(eventCycle_, timerCycle_ + counts);
+    // The overflow's flag is polled in the cycle after the overflow's: no
+    // boundary before that can answer it.
+    if (counts != kNever) eventCycle_ = std::min(eventCycle_, timerCycle_ + counts + 1);
 }
 
 // The source (0 IE0, 1 TF0, 2 IE1, 3 TF1, 4 serial) that the poll ending at
