@@ -191,7 +191,8 @@ void ExecutionCommands::step() {
     views::ProgramView& program = window_.programView();
     views::RamViews& ram = window_.ramViews();
     state.Kit_Busy = true;
-    if (contCicl_ && contCicl_->Cycle_Counting) contCicl_->countStep(program.Instr_Length);
+    if (contCicl_ && contCicl_->Cycle_Counting)
+        contCicl_->countStep(program.Instr_Length, program.Instr_Cycles);
     if (marks_) marks_->begin();
 
     views::ViewSink sink = window_.stateReader().sink();

@@ -15,6 +15,7 @@
 #include "app/router.h"
 #include "app/tela_inicial.h"
 #include "controls/edit_byte_vn.h"
+#include "isa51/isa51.h"
 #include "link/ui/conect.h"
 #include "link/ui/cont_cicl.h"
 #include "link/ui/exec_sinc.h"
@@ -107,10 +108,10 @@ bool ExecutionCommands::Execucao_Sincronizada() {
     QElapsedTimer painted;
     while (Sync_Run) {
         state.Kit_Busy = true;
-        if (contCicl_) contCicl_->add(program.Instr_Length);
+        if (contCicl_) contCicl_->add(program.Instr_Length, program.Instr_Cycles);
         link::RegImage image;
-        uint8_t length = 0;
-        if (kit.chainStep(image, length) != Outcome::Ok) {
+        uint8_t length = 0, opcode = 0;
+        if (kit.chainStep(image, length, &opcode) != Outcome::Ok) {
             Sync_Run = false;
             syncLoopRunning_ = false;
             return false;  // the link is down; Kit_Busy stays set until the next connect
@@ -119,6 +120,7 @@ bool ExecutionCommands::Execucao_Sincronizada() {
         // Any breakpoint in use stops the loop, active or not.
         if (breakPoints.find(image.pc()) >= 0) Sync_Run = false;
         program.Instr_Length = length;
+        program.Instr_Cycles = length > 0 ? uint8_t(isa::instruction(opcode).cycles) : 0;
         // "&Cancelar" acts here.
         QCoreApplication::processEvents();
         if (auto* wait = qobject_cast<link::TConect*>(window_.Conect.data())) {

@@ -78,6 +78,9 @@ void Cpu8051::reset() {
     inService_ = 0;
     inhibitAt_ = kNever;
     lastOpcode_ = 0;
+    pins3_ = 0xFF;
+    pinEvents_.clear();
+    flagSetAt_.fill(0);
     schedule();
 }
 
@@ -91,10 +94,17 @@ uint8_t Cpu8051::readDirect(uint8_t addr) const {
 void Cpu8051::writeDirect(uint8_t addr, uint8_t value) {
     if (kDirect.plainWrite[addr]) {
         data_[addr] = value;
-    } else {
-        boundary_ = cycles_;
-        writeSfr(addr, value);
+        return;
     }
+    boundary_ = cycles_;
+    const uint8_t tcon = data_[sfr::TCON], scon = data_[sfr::SCON];
+    writeSfr(addr, value);
+    // A flag given from outside, between instructions, is part of the state
+    // the next poll finds, as if latched long before.
+    static constexpr uint8_t kFlag[4] = {kIE0, kTF0, kIE1, kTF1};
+    for (int source = 0; source < 4; ++source)
+        if (data_[sfr::TCON] & kFlag[source] & ~tcon) flagSetAt_[size_t(source)] = 0;
+    if ((data_[sfr::SCON] & 0x03) && !(scon & 0x03)) flagSetAt_[4] = 0;
 }
 
 uint8_t Cpu8051::readIndirect(uint8_t addr) const {
@@ -143,7 +153,23 @@ uint8_t Cpu8051::readSfr(uint8_t addr) {
 
 void Cpu8051::writeSfr(uint8_t addr, uint8_t value) {
     switch (addr) {
-        case sfr::TCON:
+        case sfr::TCON: {
+            syncTimers();
+            const uint8_t set = uint8_t(value & ~data_[sfr::TCON]);
+            data_[addr] = value;
+            // An instruction writes the flag at the end (S6) of its cycle, after
+            // that cycle's S5P2: the flag is latched in the next cycle.
+            static constexpr uint8_t kFlag[4] = {kIE0, kTF0, kIE1, kTF1};
+            for (int source = 0; source < 4; ++source)
+                if (set & kFlag[source]) flagSetAt_[size_t(source)] = cycles_ + 1;
+            // A level-triggered request whose pin is low comes back at the
+            // next sample, whatever the program wrote.
+            if (!(value & kIT0) && !(value & kIE0) && !(pins3_ & kPinInt0))
+                queuePinEvent(cycles_ + 1, kSampleInt0, 1);
+            if (!(value & kIT1) && !(value & kIE1) && !(pins3_ & kPinInt1))
+                queuePinEvent(cycles_ + 1, kSampleInt1, 1);
+            break;
+        }
         case sfr::TMOD:
         case sfr::TL0:
         case sfr::TL1:
@@ -158,8 +184,18 @@ void Cpu8051::writeSfr(uint8_t addr, uint8_t value) {
             inhibitAt_ = boundary_;
             break;
         case sfr::SCON:
+            if (!(data_[addr] & 0x03) && (value & 0x03)) flagSetAt_[4] = cycles_ + 1;  // as TCON
             data_[addr] = value;
             break;
+        case sfr::P3: {
+            // The pins follow the latch at the end of the writing instruction.
+            uint8_t pins = pins3_;
+            for (const PinEvent& e : pinEvents_)
+                if (e.kind == kPins) pins = e.arg;
+            data_[addr] = value;
+            if ((pins ^ value) & kPinsWatched) queuePinEvent(boundary_, kPins, value);
+            break;
+        }
         default:
             if (isImplementedSfr(addr)) data_[addr] = value;
             return;
@@ -168,69 +204,175 @@ void Cpu8051::writeSfr(uint8_t addr, uint8_t value) {
     eventCycle_ = 0;  // look at the interrupts at the next boundary
 }
 
-// ---- Timers and interrupts ----
+// ---- Timers, pins and interrupts ----
 
 void Cpu8051::syncTimers() {
-    const uint64_t n = cycles_ - timerCycle_;
-    timerCycle_ = cycles_;
-    if (n == 0) return;
-    uint8_t* d = data_.data();
-    const uint8_t tmod = d[sfr::TMOD];
-    uint8_t tcon = d[sfr::TCON];
-    if ((tcon & (kTR0 | kTR1)) == 0 && (tmod & 0x03) != 3) return;  // nothing runs
-    const int mode0 = tmod & 3, mode1 = (tmod >> 4) & 3;
-    const bool run0 = (tcon & kTR0) && !(tmod & kCT0);
-    if (mode0 == 3) {
-        if (run0 && count8(d[sfr::TL0], n)) tcon |= kTF0;
-        if ((tcon & kTR1) && count8(d[sfr::TH0], n)) tcon |= kTF1;
-        if (mode1 != 3 && !(tmod & kCT1)) countTimer(mode1, d[sfr::TL1], d[sfr::TH1], n);
-    } else {
-        if (run0 && countTimer(mode0, d[sfr::TL0], d[sfr::TH0], n)) tcon |= kTF0;
-        if ((tcon & kTR1) && !(tmod & kCT1) && mode1 != 3 &&
-            countTimer(mode1, d[sfr::TL1], d[sfr::TH1], n))
-            tcon |= kTF1;
+    // What the pins did up to now, in order, each with the timers counted up
+    // to its cycle.
+    while (!pinEvents_.empty() && pinEvents_.front().at <= cycles_) {
+        const PinEvent e = pinEvents_.front();
+        pinEvents_.erase(pinEvents_.begin());
+        countTimers(e.at);
+        applyPinEvent(e.kind, e.arg, e.at);
     }
-    d[sfr::TCON] = tcon;
+    countTimers(cycles_);
 }
 
-// Sets eventCycle_ to the cycle of the next timer overflow that could raise
-// an interrupt (flag clear, source and EA enabled); never if there is none.
+bool Cpu8051::timerRuns(int timer) const {
+    const uint8_t tcon = data_[sfr::TCON], tmod = data_[sfr::TMOD];
+    if (timer == 0) return (tcon & kTR0) && (!(tmod & kGate0) || (pins3_ & kPinInt0));
+    return (tcon & kTR1) && (!(tmod & kGate1) || (pins3_ & kPinInt1));
+}
+
+// Sets a request flag that is clear, remembering when.
+void Cpu8051::raise(int source, uint64_t at) {
+    static constexpr uint8_t kFlag[4] = {kIE0, kTF0, kIE1, kTF1};
+    uint8_t& tcon = data_[sfr::TCON];
+    if (!(tcon & kFlag[source])) {
+        tcon |= kFlag[source];
+        flagSetAt_[size_t(source)] = at;
+    }
+}
+
+// Counts machine cycles from timerCycle_ up to `until` in the timers that
+// run as timers; an overflow sets its flag as of the cycle it happened in.
+void Cpu8051::countTimers(uint64_t until) {
+    if (until <= timerCycle_) return;
+    const uint64_t from = timerCycle_, n = until - from;
+    timerCycle_ = until;
+    uint8_t* d = data_.data();
+    const uint8_t tmod = d[sfr::TMOD];
+    const uint8_t tcon = d[sfr::TCON];
+    if ((tcon & (kTR0 | kTR1)) == 0 && (tmod & 0x03) != 3) return;  // nothing runs
+    const int mode0 = tmod & 3, mode1 = (tmod >> 4) & 3;
+    const bool run0 = !(tmod & kCT0) && timerRuns(0);
+    if (mode0 == 3) {
+        if (run0) {
+            const uint64_t at = from + (0x100u - d[sfr::TL0]);
+            if (count8(d[sfr::TL0], n)) raise(1, at);
+        }
+        if (tcon & kTR1) {
+            const uint64_t at = from + (0x100u - d[sfr::TH0]);
+            if (count8(d[sfr::TH0], n)) raise(3, at);
+        }
+        if (mode1 != 3 && !(tmod & kCT1)) countTimer(mode1, d[sfr::TL1], d[sfr::TH1], n);
+    } else {
+        if (run0) {
+            const uint64_t at = from + countsToOverflow(mode0, d[sfr::TL0], d[sfr::TH0]);
+            if (countTimer(mode0, d[sfr::TL0], d[sfr::TH0], n)) raise(1, at);
+        }
+        if (mode1 != 3 && !(tmod & kCT1) && timerRuns(1)) {
+            const uint64_t at = from + countsToOverflow(mode1, d[sfr::TL1], d[sfr::TH1]);
+            if (countTimer(mode1, d[sfr::TL1], d[sfr::TH1], n)) raise(3, at);
+        }
+    }
+}
+
+// One count of a timer in counter function, at cycle `at`.
+void Cpu8051::countEdge(int timer, uint64_t at) {
+    uint8_t* d = data_.data();
+    const uint8_t tmod = d[sfr::TMOD];
+    const int mode0 = tmod & 3, mode1 = (tmod >> 4) & 3;
+    if (timer == 0) {
+        if (!(tmod & kCT0) || !timerRuns(0)) return;
+        const bool overflow = mode0 == 3 ? count8(d[sfr::TL0], 1)
+                                         : countTimer(mode0, d[sfr::TL0], d[sfr::TH0], 1);
+        if (overflow) raise(1, at);
+    } else {
+        if (!(tmod & kCT1) || mode1 == 3) return;
+        if (mode0 == 3) {
+            countTimer(mode1, d[sfr::TL1], d[sfr::TH1], 1);  // runs free, sets no flag
+        } else if (timerRuns(1) && countTimer(mode1, d[sfr::TL1], d[sfr::TH1], 1)) {
+            raise(3, at);
+        }
+    }
+}
+
+// Port 3's pins take the value `pins` at the start of cycle `at`; the
+// sample of that cycle (S5P2) sees it: an INTx change reaches IEx at the end
+// of that cycle, a falling T0/T1 is counted in the cycle after.
+void Cpu8051::pinsChange(uint8_t pins, uint64_t at) {
+    const uint8_t fell = uint8_t(pins3_ & ~pins), changed = uint8_t(pins3_ ^ pins);
+    pins3_ = pins;
+    if (changed & kPinInt0) queuePinEvent(at + 1, kSampleInt0, (fell & kPinInt0) ? 1 : 0);
+    if (changed & kPinInt1) queuePinEvent(at + 1, kSampleInt1, (fell & kPinInt1) ? 1 : 0);
+    if (fell & kPinT0) queuePinEvent(at + 2, kCountT0, 0);
+    if (fell & kPinT1) queuePinEvent(at + 2, kCountT1, 0);
+}
+
+void Cpu8051::applyPinEvent(uint8_t kind, uint8_t arg, uint64_t at) {
+    switch (kind) {
+        case kPins:
+            pinsChange(arg, at);
+            break;
+        case kSampleInt0:
+        case kSampleInt1: {
+            const bool int0 = kind == kSampleInt0;
+            if (arg) {  // seen low after high (edge), or low (level)
+                raise(int0 ? 0 : 2, at);
+            } else if (!(data_[sfr::TCON] & (int0 ? kIT0 : kIT1))) {  // a level request ends
+                data_[sfr::TCON] &= uint8_t(~(int0 ? kIE0 : kIE1));
+            }
+            break;
+        }
+        case kCountT0:
+        case kCountT1:
+            countEdge(kind == kCountT0 ? 0 : 1, at);
+            break;
+    }
+}
+
+void Cpu8051::queuePinEvent(uint64_t at, uint8_t kind, uint8_t arg) {
+    auto it = pinEvents_.end();
+    while (it != pinEvents_.begin() && (it - 1)->at > at) --it;
+    pinEvents_.insert(it, PinEvent{at, kind, arg});
+}
+
+// Sets eventCycle_ to the next cycle at which the slow path must look: a
+// pin event, or a timer overflow that could raise an interrupt (flag clear,
+// source and EA enabled); never if there is none.
 void Cpu8051::schedule() {
-    eventCycle_ = kNever;
+    eventCycle_ = pinEvents_.empty() ? kNever : pinEvents_.front().at;
     const uint8_t* d = data_.data();
     const uint8_t ie = d[sfr::IE];
     if (!(ie & kEA) || !(ie & (kET0 | kET1))) return;
     const uint8_t tmod = d[sfr::TMOD], tcon = d[sfr::TCON];
     const int mode0 = tmod & 3, mode1 = (tmod >> 4) & 3;
     uint64_t counts = kNever;
-    if ((ie & kET0) && !(tcon & kTF0) && (tcon & kTR0) && !(tmod & kCT0)) {
+    if ((ie & kET0) && !(tcon & kTF0) && !(tmod & kCT0) && timerRuns(0)) {
         counts =
             mode0 == 3 ? 0x100u - d[sfr::TL0] : countsToOverflow(mode0, d[sfr::TL0], d[sfr::TH0]);
     }
-    if ((ie & kET1) && !(tcon & kTF1) && (tcon & kTR1)) {
-        if (mode0 == 3)
-            counts = std::min<uint64_t>(counts, 0x100u - d[sfr::TH0]);
-        else if (mode1 != 3 && !(tmod & kCT1))
+    if ((ie & kET1) && !(tcon & kTF1)) {
+        if (mode0 == 3) {
+            if (tcon & kTR1) counts = std::min<uint64_t>(counts, 0x100u - d[sfr::TH0]);
+        } else if (mode1 != 3 && !(tmod & kCT1) && timerRuns(1)) {
             counts = std::min(counts, countsToOverflow(mode1, d[sfr::TL1], d[sfr::TH1]));
+        }
     }
-    if (counts != kNever) eventCycle_ = timerCycle_ + counts;
+    // The overflow's flag is polled in the cycle after the overflow's: no
+    // boundary before that can answer it.
+    if (counts != kNever) eventCycle_ = std::min(eventCycle_, timerCycle_ + counts + 1);
 }
 
-// The source (0 IE0, 1 TF0, 2 IE1, 3 TF1, 4 serial) that would be entered
-// now, or -1.
-int Cpu8051::pendingInterrupt() const {
+// The source (0 IE0, 1 TF0, 2 IE1, 3 TF1, 4 serial) that the poll ending at
+// `boundary` would answer (flags set before it only), or -1.
+int Cpu8051::pendingInterrupt(uint64_t boundary) const {
     const uint8_t ie = data_[sfr::IE];
     if (!(ie & kEA) || (inService_ & 2)) return -1;
     const uint8_t tcon = data_[sfr::TCON];
-    const unsigned requests = ((tcon & kIE0) ? 0x01u : 0) | ((tcon & kTF0) ? 0x02u : 0) |
-                              ((tcon & kIE1) ? 0x04u : 0) | ((tcon & kTF1) ? 0x08u : 0) |
-                              ((data_[sfr::SCON] & 0x03) ? 0x10u : 0);
-    const unsigned enabled = requests & ie & 0x1F;
-    if (!enabled) return -1;
-    const unsigned high = enabled & data_[sfr::IP];
+    unsigned requests = ((tcon & kIE0) ? 0x01u : 0) | ((tcon & kTF0) ? 0x02u : 0) |
+                        ((tcon & kIE1) ? 0x04u : 0) | ((tcon & kTF1) ? 0x08u : 0) |
+                        ((data_[sfr::SCON] & 0x03) ? 0x10u : 0);
+    requests &= ie & 0x1F;
+    if (!requests) return -1;
+    for (unsigned s = 0; s < 5; ++s)
+        if (flagSetAt_[s] >= boundary) requests &= ~(1u << s);  // latched too late for this poll
+    if (!requests) return -1;
+    const unsigned high = requests & data_[sfr::IP];
     if (high) return std::countr_zero(high);
     if (inService_ & 1) return -1;
-    return std::countr_zero(enabled);
+    return std::countr_zero(requests);
 }
 
 void Cpu8051::enterInterrupt(int source) {
@@ -240,28 +382,35 @@ void Cpu8051::enterInterrupt(int source) {
     if (uint8_t(sp + 2) < 0x80) d[uint8_t(sp + 2)] = uint8_t(pc_ >> 8);
     d[sfr::SP] = uint8_t(sp + 2);
     inService_ |= (d[sfr::IP] >> source) & 1 ? 2 : 1;
-    static constexpr uint8_t kClear[5] = {kIE0, kTF0, kIE1, kTF1, 0};
-    d[sfr::TCON] &= uint8_t(~kClear[source]);
+    // The call clears the timer flags and IE0/IE1 when edge-triggered.
+    const uint8_t tcon = d[sfr::TCON];
+    const uint8_t clear[5] = {uint8_t((tcon & kIT0) ? kIE0 : 0), kTF0,
+                              uint8_t((tcon & kIT1) ? kIE1 : 0), kTF1, 0};
+    d[sfr::TCON] = uint8_t(tcon & ~clear[source]);
     pc_ = kVectors[source];
     cycles_ += 2;
     lastOpcode_ = 0x12;
 }
 
-// Called at an instruction boundary once cycles_ reaches eventCycle_.
-// Returns true if it entered an interrupt.
+// Called at an instruction boundary once cycles_ reaches eventCycle_: the
+// poll in the instruction's last cycle. Returns true if it entered an
+// interrupt.
 bool Cpu8051::serviceEvents() {
     syncTimers();
-    const int source = pendingInterrupt();
+    const int source = pendingInterrupt(cycles_);
     if (source >= 0 && cycles_ != inhibitAt_) {
         enterInterrupt(source);
+        syncTimers();
         schedule();
-        // A high-level request may follow a low-level entry at once.
-        if (inService_ == 1 && pendingInterrupt() >= 0) eventCycle_ = 0;
+        // The call's last cycle polls too: a high-level request may follow
+        // at once.
+        if (pendingInterrupt(kNever) >= 0) eventCycle_ = std::min(eventCycle_, cycles_);
         return true;
     }
     schedule();
-    // Held back by RETI or an IE/IP write: look again after one instruction.
-    if (source >= 0) eventCycle_ = std::min(eventCycle_, cycles_ + 1);
+    // Held back by RETI or an IE/IP write, or latched too late for this
+    // poll: look again after one more instruction.
+    if (pendingInterrupt(kNever) >= 0) eventCycle_ = std::min(eventCycle_, cycles_ + 1);
     return false;
 }
 

@@ -21,26 +21,53 @@
 //   read 00h and ignore writes.
 // - Ports: with nothing attached, a pin reads what its latch holds, so a
 //   read of P0-P3 (as a source or in a read-modify-write) gives the latch.
-// - Timers 0 and 1, modes 0 to 3, counting machine cycles. In mode 0 the count
-//   is TH:TL[4..0]; TL's upper three bits, which the 8051 leaves undefined,
-//   keep what was written until a carry out of TL[4..0] clears them. In mode 3,
-//   TL0 runs under TR0 and sets TF0, TH0 runs under TR1 and sets TF1, and
-//   timer 1 (not itself in mode 3) runs free without setting TF1; timer 1
-//   in mode 3 holds its count. An instruction reads or writes the timer
-//   registers (and TCON) at the end of its first machine cycle: MOV A,TL0
-//   right after SETB TR0 reads 1, and a timer written by a two-cycle MOV
-//   has counted once more when the instruction ends.
-// - Interrupts: IE0, TF0, IE1, TF1 and RI|TI, enabled by IE, two levels set by
-//   IP, polled in that order within a level. A high-level request preempts
-//   a low-level routine; nothing preempts a routine of the same or a higher
-//   level. Entry is a two-cycle LCALL to 0003h/000Bh/0013h/001Bh/0023h;
-//   TF0, TF1, IE0 and IE1 are cleared on entry, RI and TI are not. RETI
-//   ends the highest level in service. After RETI or any write to IE or IP
-//   one more instruction runs before an interrupt is taken. A timer overflow
-//   is taken at the end of the instruction during which it happens.
-// - Timers are brought up to date when their registers are read or written
-//   and when an overflow may interrupt, not every cycle; what a program sees
-//   is the same.
+// - Timers 0 and 1, modes 0 to 3, as timers (one count each machine cycle)
+//   or counters (one count for each falling edge of T0 = P3.4 or T1 = P3.5).
+//   A timer runs while TRx is set and, with GATE set, while its INTx pin is
+//   high. In mode 0 the count is TH:TL[4..0]; TL's upper three bits, which
+//   the 8051 leaves undefined, keep what was written until a carry out of
+//   TL[4..0] clears them. In mode 3, TL0 runs under timer 0's control bits
+//   (TR0, GATE, C/T) and sets TF0, TH0 counts machine cycles under TR1 and
+//   sets TF1, and timer 1 (not itself in mode 3) runs free without setting
+//   TF1; timer 1 in mode 3 holds its count. An instruction reads or writes
+//   the timer registers (and TCON) at the end of its first machine cycle:
+//   MOV A,TL0 right after SETB TR0 reads 1, and a timer written by a
+//   two-cycle MOV has counted once more when the instruction ends.
+// - Port 3 pins: a pin shows its latch (nothing drives it from outside); a
+//   write to P3 reaches the pins at the end of the writing instruction
+//   (S1P1 of the next cycle). The pins are sampled at S5P2 of every machine
+//   cycle. A counter counts a falling edge (high in one sample, low in the
+//   next) in the cycle after the one that saw it low. INT0 = P3.2 and
+//   INT1 = P3.3: with ITx set a falling edge sets IEx in the cycle that sees
+//   the pin low, and entering the routine clears IEx; with ITx clear the
+//   pin's level is the request: IEx is set when the pin is seen low, cleared
+//   when it is seen high again, and entering the routine leaves it. GATE
+//   looks at the pin itself: a timer stops in the cycle its pin goes low.
+// - Interrupts: IE0, TF0, IE1, TF1 and RI|TI, enabled by IE, two levels set
+//   by IP, polled in that order within a level. The request flags are
+//   latched at S5P2 of every machine cycle and polled in the next cycle: a
+//   flag set in cycle C (a timer that overflows in C, a pin seen low in C)
+//   is first seen by the poll of cycle C+1. An instruction writes a flag at
+//   the end of its cycle, after that cycle's S5P2: SETB TI in cycle C is
+//   latched in C+1 and polled in C+2. The hardware LCALL follows the instruction whose last cycle
+//   is a polling cycle that saw the request, unless
+//     - an interrupt of equal or higher level is already in progress, or
+//     - that instruction is RETI or writes IE or IP (one more instruction
+//       then runs first).
+//   So an overflow in the last cycle of an instruction lets the next
+//   instruction run before the call: behind a stream of NOPs the first
+//   instruction of the routine starts 3 cycles after the cycle that set the
+//   flag, behind a MUL 6; one level's response is 3 to 9 cycles. The call
+//   is an LCALL of two cycles to 0003h/000Bh/0013h/001Bh/0023h, whose last
+//   cycle polls again (a high-level request may follow at once). TF0, TF1
+//   and edge-triggered IE0/IE1 are cleared by the call; level-triggered
+//   IE0/IE1, RI and TI are not. A high-level request preempts a low-level
+//   routine; nothing preempts a routine of the same or a higher level. RETI
+//   ends the highest level in service. A flag cleared by software before
+//   the poll that would see it is not answered.
+// - Timers and pins are brought up to date when their registers are read or
+//   written and when an event may interrupt, not every cycle; what a
+//   program sees is the same.
 // - DIV by zero sets OV, clears CY and leaves A and B as they were.
 // - PUSH SP stores the incremented SP; POP SP leaves SP at the popped value.
 //
@@ -53,13 +80,11 @@
 // step() just ran.
 //
 // What is not modelled
-// - No pins: INT0/INT1 and T0/T1 inputs stay high and idle, whatever P3's
-//   latch holds. So GATE=1 does not stop a timer (its INTx pin is high),
-//   a timer in counter mode (C/T=1) counts nothing, and IE0/IE1 are set only
-//   when software writes them.
+// - Nothing outside the chip: no pin is driven from outside, so P3's pins
+//   change only when the program writes P3's latch.
 // - The serial port: SCON and SBUF are plain registers; nothing is sent or
 //   received, so RI and TI change only by software (when set with ES and EA
-//   they do request the serial interrupt).
+//   they request the serial interrupt under the same polling rule).
 // - Idle and power-down (PCON bits 0 and 1) do not stop the core.
 #pragma once
 
@@ -67,6 +92,7 @@
 #include <bitset>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace ktx::kit {
 
@@ -187,7 +213,16 @@ public:
     uint8_t interruptsInService() const { return inService_; }
     // True when the next step() would enter an interrupt rather than run an
     // instruction.
-    bool interruptPending() const { return cycles_ != inhibitAt_ && pendingInterrupt() >= 0; }
+    bool interruptPending() const {
+        return cycles_ != inhibitAt_ && pendingInterrupt(cycles_) >= 0;
+    }
+    // True when a request would be answered now but was latched in the last
+    // cycle of the instruction just run, too late for its poll: one more
+    // instruction runs before the call.
+    bool interruptLatchedLate() const {
+        return cycles_ != inhibitAt_ && pendingInterrupt(cycles_) < 0 &&
+               pendingInterrupt(cycles_ + 1) >= 0;
+    }
 
     // Machine cycles since construction.
     uint64_t cycles() const { return cycles_; }
@@ -202,9 +237,16 @@ private:
     uint8_t readSfr(uint8_t addr);
     void writeSfr(uint8_t addr, uint8_t value);
     void syncTimers();
+    void countTimers(uint64_t until);
+    void countEdge(int timer, uint64_t at);
+    void raise(int source, uint64_t at);
+    void pinsChange(uint8_t pins, uint64_t at);
+    void applyPinEvent(uint8_t kind, uint8_t arg, uint64_t at);
+    void queuePinEvent(uint64_t at, uint8_t kind, uint8_t arg);
+    bool timerRuns(int timer) const;
     void schedule();
     bool serviceEvents();
-    int pendingInterrupt() const;
+    int pendingInterrupt(uint64_t boundary) const;
     void enterInterrupt(int source);
 
     Memory& mem_;
@@ -226,6 +268,20 @@ private:
     // timers and interrupts (a timer overflow that may interrupt, a changed
     // interrupt register, RETI).
     uint64_t eventCycle_ = 0;
+    // When each request flag (0 IE0, 1 TF0, 2 IE1, 3 TF1, 4 RI|TI) was last
+    // set: the end of the cycle that set it. The poll at an instruction
+    // boundary sees only flags set before it.
+    std::array<uint64_t, 5> flagSetAt_{};
+    // Port 3 as its pins show it now, and what the pins' sampling does later
+    // (an edge sets IEx one cycle on, a counter counts two cycles on), in
+    // order of time.
+    uint8_t pins3_ = 0xFF;
+    struct PinEvent {
+        uint64_t at;
+        uint8_t kind;
+        uint8_t arg;
+    };
+    std::vector<PinEvent> pinEvents_;
 };
 
 }  // namespace ktx::kit

@@ -443,7 +443,7 @@ boundary:
             if (op == 0x32) {
                 inService_ &= (inService_ & 2) ? uint8_t(~2) : uint8_t(~1);
                 inhibitAt_ = cyc;
-                if (pendingInterrupt() >= 0) {  // taken after one more instruction
+                if (pendingInterrupt(kNever) >= 0) {  // taken after one more instruction
                     eventCycle_ = 0;
                     limit = 0;
                 }

@@ -20,8 +20,16 @@ constexpr uint64_t kNever = ~uint64_t{0};
 constexpr uint8_t kCY = 0x80, kAC = 0x40, kOV = 0x04;
 // TCON bits.
 constexpr uint8_t kTF1 = 0x80, kTR1 = 0x40, kTF0 = 0x20, kTR0 = 0x10, kIE1 = 0x08, kIE0 = 0x02;
+// TCON's interrupt-type bits (set: falling edge; clear: low level).
+constexpr uint8_t kIT1 = 0x04, kIT0 = 0x01;
 // TMOD bits (timer 0 in the low nibble, timer 1 in the high one).
-constexpr uint8_t kCT0 = 0x04, kCT1 = 0x40;
+constexpr uint8_t kCT0 = 0x04, kCT1 = 0x40, kGate0 = 0x08, kGate1 = 0x80;
+// Port 3 pins with a second function: INT0, INT1, T0, T1.
+constexpr uint8_t kPinInt0 = 0x04, kPinInt1 = 0x08, kPinT0 = 0x10, kPinT1 = 0x20;
+constexpr uint8_t kPinsWatched = kPinInt0 | kPinInt1 | kPinT0 | kPinT1;
+// What a queued pin event does: the pins change, INTx is sampled, a counter
+// counts an edge.
+constexpr uint8_t kPins = 0, kSampleInt0 = 1, kSampleInt1 = 2, kCountT0 = 3, kCountT1 = 4;
 // IE bits.
 constexpr uint8_t kEA = 0x80, kET0 = 0x02, kET1 = 0x08;
 
@@ -94,7 +102,9 @@ constexpr DirectKinds makeDirectKinds() {
     for (unsigned a = 0; a < 256; ++a) {
         const bool timer = a == sfr::TCON || a == sfr::TMOD || a == sfr::TL0 || a == sfr::TL1 ||
                            a == sfr::TH0 || a == sfr::TH1;
-        const bool interrupt = a == sfr::IE || a == sfr::IP || a == sfr::SCON;
+        // Writes to the interrupt registers and to P3 (whose pins feed the
+        // timers and external interrupts) go through writeSfr.
+        const bool interrupt = a == sfr::IE || a == sfr::IP || a == sfr::SCON || a == sfr::P3;
         const bool local = a == sfr::ACC || a == sfr::PSW;  // held in locals by the loop
         k.plainRead[a] = a < 0x80 || (!local && !timer);
         k.plainWrite[a] = a < 0x80 || (isImplementedSfr(a) && !local && !timer && !interrupt);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "isa51/isa51.h"
+#include "isa51/machine_time.h"
 #include "kit/program_run.h"
 #include "kit/virtual_kit.h"
 #include "transfer/hex.h"
@@ -16,7 +17,7 @@ namespace {
 constexpr uint64_t kDefaultMax = 1'000'000;
 
 constexpr const char* kHelp =
-    "Uso: kit51 [--start ENDEREÇO] [--max N] [--trace] ARQUIVO.hex\n"
+    "Uso: kit51 [--start ENDEREÇO] [--max N] [--trace [--cycles]] [--clock MHZ] ARQUIVO.hex\n"
     "\n"
     "Carrega um programa Intel HEX no kit virtual KTX-5170 e o executa a partir\n"
     "de ENDEREÇO até que ele retorne ao monitor (um RET ou RETI no nível em que\n"
@@ -26,6 +27,9 @@ constexpr const char* kHelp =
     "  --start ENDEREÇO  endereço inicial, em hexadecimal (padrão 0000)\n"
     "  --max N           no máximo N instruções, em decimal (padrão 1000000)\n"
     "  --trace           mostra uma linha por instrução executada\n"
+    "  --cycles          com --trace, acrescenta a cada linha os ciclos de máquina\n"
+    "                    da instrução, o total desde o início e o tempo do total\n"
+    "  --clock MHZ       frequência do cristal em MHz para o tempo (padrão 11,0592)\n"
     "  --help            mostra esta ajuda\n"
     "  --version         mostra a versão\n"
     "\n"
@@ -33,8 +37,13 @@ constexpr const char* kHelp =
     "de dois espaços, o estado após ela, em hexadecimal (R0-R7 do banco em uso):\n"
     "  0100 75 90 FF  A=00 B=00 PSW=00 SP=07 DPTR=0000 R0=00 R1=00 R2=00 R3=00 R4=00 "
     "R5=00 R6=00 R7=00\n"
-    "No fim vem o estado final, na mesma forma, precedido do PC:\n"
+    "Com --cycles, a linha continua, depois de dois espaços, com os ciclos da\n"
+    "instrução, o total (com as entradas em interrupções) e o tempo do total:\n"
+    "  0100 75 90 FF  A=00 ... R7=00  ciclos=2 total=2 tempo=2,170 µs\n"
+    "No fim vem o estado final, na mesma forma, precedido do PC, e os ciclos de\n"
+    "máquina executados com o seu tempo no cristal:\n"
     "  PC=0103 A=00 B=00 PSW=00 SP=07 DPTR=0000 R0=00 ... R7=00\n"
+    "  Ciclos de máquina: 2 (2,170 µs a 11,0592 MHz)\n"
     "\n"
     "O RET ou RETI que volta ao monitor não é executado nem listado: o PC final\n"
     "aponta para ele. A memória começa zerada e a CPU parte do estado de RESET\n"
@@ -80,7 +89,8 @@ void appendHex(std::string& s, unsigned v, int digits) {
 
 int usageError(std::ostream& err, const std::string& message) {
     err << "kit51: " << message << "\n"
-        << "Uso: kit51 [--start ENDEREÇO] [--max N] [--trace] ARQUIVO.hex (veja --help)\n";
+        << "Uso: kit51 [--start ENDEREÇO] [--max N] [--trace [--cycles]] [--clock MHZ] "
+           "ARQUIVO.hex (veja --help)\n";
     return 2;
 }
 
@@ -121,6 +131,8 @@ int kit51Main(const std::vector<std::string>& args, std::ostream& out, std::ostr
     uint16_t start = 0;
     uint64_t maxInstructions = kDefaultMax;
     bool trace = false;
+    bool cycles = false;
+    uint64_t crystalHz = isa::kKitCrystalHz;
     std::optional<std::string> file;
 
     for (size_t i = 0; i < args.size(); ++i) {
@@ -143,6 +155,14 @@ int kit51Main(const std::vector<std::string>& args, std::ostream& out, std::ostr
             return 0;
         } else if (arg == "--trace") {
             trace = true;
+        } else if (arg == "--cycles") {
+            cycles = true;
+        } else if (arg == "--clock") {
+            const auto v = takeValue();
+            if (!v) return usageError(err, "--clock pede uma frequência em MHz");
+            const auto hz = isa::parseCrystalMHz(*v);
+            if (!hz) return usageError(err, "frequência inválida para --clock: '" + *v + "'");
+            crystalHz = *hz;
         } else if (arg == "--start") {
             const auto v = takeValue();
             if (!v) return usageError(err, "--start pede um endereço");
@@ -164,6 +184,7 @@ int kit51Main(const std::vector<std::string>& args, std::ostream& out, std::ostr
         }
     }
     if (!file) return usageError(err, "falta o arquivo HEX");
+    if (cycles && !trace) return usageError(err, "--cycles só vale com --trace");
 
     const hex::ImageResult read = hex::readImageFile(*file, hex::Rules::Strict);
     if (read.error.kind == hex::ErrorKind::CannotOpen) {
@@ -183,6 +204,7 @@ int kit51Main(const std::vector<std::string>& args, std::ostream& out, std::ostr
     cpu.setPc(start);
     ProgramRun run(cpu);
     const Cpu8051::Memory& mem = kit->memory();
+    const uint64_t firstCycle = cpu.cycles();
     uint64_t executed = 0;
     if (trace) {
         while (executed < maxInstructions) {
@@ -190,11 +212,18 @@ int kit51Main(const std::vector<std::string>& args, std::ostream& out, std::ostr
             const int length = isa::instruction(mem[pc]).length;
             uint8_t code[3];
             for (int i = 0; i < length; ++i) code[i] = mem[static_cast<uint16_t>(pc + i)];
+            const uint64_t before = cpu.cycles();
             const RunResult r = run.step();
             if (r.reason == StopReason::Returned) break;
             if (r.instructions == 0) continue;  // an interrupt entry: its routine is traced
             ++executed;
-            out << formatTraceLine(pc, std::span<const uint8_t>(code, length), cpu) << "\n";
+            out << formatTraceLine(pc, std::span<const uint8_t>(code, length), cpu);
+            if (cycles) {
+                const uint64_t total = cpu.cycles() - firstCycle;
+                out << "  ciclos=" << cpu.cycles() - before << " total=" << total
+                    << " tempo=" << isa::formatMachineTime(total, crystalHz);
+            }
+            out << "\n";
         }
     } else {
         // Full speed: no instruction takes less than one machine cycle, so a
@@ -208,6 +237,9 @@ int kit51Main(const std::vector<std::string>& args, std::ostream& out, std::ostr
     std::string pcText = "PC=";
     appendHex(pcText, cpu.pc(), 4);
     out << pcText << ' ' << formatState(cpu) << "\n";
+    const uint64_t total = cpu.cycles() - firstCycle;
+    out << "Ciclos de máquina: " << total << " (" << isa::formatMachineTime(total, crystalHz)
+        << " a " << isa::formatCrystal(crystalHz) << ")\n";
     return 0;
 }
 

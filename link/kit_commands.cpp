@@ -272,7 +272,7 @@ Outcome KitCommands::stepEnd(uint16_t extRow, uint8_t intRow, BlockSink& sink) {
     return check == Reply_Closed ? Outcome::Ok : Outcome::BadReply;
 }
 
-Outcome KitCommands::chainStep(RegImage& image, uint8_t& pcLength) {
+Outcome KitCommands::chainStep(RegImage& image, uint8_t& pcLength, uint8_t* pcOpcode) {
     BlockSink none;
     if (!command(Cmd_Step) || !link_.takeAck()) return lost();
     for (uint8_t& b : image.bytes)
@@ -281,7 +281,10 @@ Outcome KitCommands::chainStep(RegImage& image, uint8_t& pcLength) {
     for (int line = 0; line < kProgLines; ++line) {
         const auto rec = record();
         if (!rec) return lost();
-        if (line == 0) pcLength = static_cast<uint8_t>(rec->length);
+        if (line == 0) {
+            pcLength = static_cast<uint8_t>(rec->length);
+            if (pcOpcode) *pcOpcode = rec->length > 0 ? rec->bytes[0] : 0;
+        }
     }
     for (int r = 0; r < kExtRows; ++r) {
         if (!link_.SendWordData(0)) return lost();

@@ -215,8 +215,9 @@ public:
     // (into `image`, shown nowhere), 'E' and a program window at the new PC
     // of which only the first record's length is kept (`pcLength`), nine
     // external rows at 0000h and six internal rows at 00h. No check byte:
-    // the next step's 14h follows at once.
-    Outcome chainStep(RegImage& image, uint8_t& pcLength);
+    // the next step's 14h follows at once. `pcOpcode`, when given, gets
+    // that record's first code byte.
+    Outcome chainStep(RegImage& image, uint8_t& pcLength, uint8_t* pcOpcode = nullptr);
 
 private:
     bool send(uint8_t b) { return link_.sendData(b); }

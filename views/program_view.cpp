@@ -8,6 +8,8 @@
 #include "controls/vcl_label.h"
 #include "controls/vcl_panel.h"
 #include "controls/vcl_style.h"
+#include "isa51/isa51.h"
+#include "isa51/machine_time.h"
 #include "views/program_memo.h"
 #include "views/register_panel.h"
 #include "views/view_sink.h"
@@ -111,10 +113,26 @@ int ProgramView::codeLength(int line) const {
 
 // ---- Filling ----
 
+// The hint of an address label: the instruction's machine cycles and their
+// time at the kit's crystal; nothing for a line with no instruction.
+QString ProgramView::cycleHint(int cycles) {
+    if (cycles <= 0) return QString();
+    return QString::fromUtf8("%1 %2 de máquina (%3 a %4)")
+        .arg(cycles)
+        .arg(cycles == 1 ? QStringLiteral("ciclo") : QStringLiteral("ciclos"))
+        .arg(QString::fromStdString(isa::formatMachineTime(uint64_t(cycles), isa::kKitCrystalHz)))
+        .arg(QString::fromStdString(isa::formatCrystal(isa::kKitCrystalHz)));
+}
+
 void ProgramView::showLine(int line, const decoder::InstructionRecord& record) {
     if (line < 0 || line >= kLines) return;
     VclLabel* label = Lbl_AddrMP[size_t(line)];
-    if (label) label->setText(hex4(record.address));
+    const int cycles = record.length > 0 ? isa::instruction(record.bytes[0]).cycles : 0;
+    Line_Cycles[size_t(line)] = uint8_t(cycles);
+    if (label) {
+        label->setText(hex4(record.address));
+        label->setToolTip(cycleHint(cycles));
+    }
     Mm_MP->setLine(line, QString::fromStdString(decoder::viewLine(record)));
     Mm_MP->setSelStart(kFillCaret);
     Mm_MP->repaint();
@@ -145,6 +163,7 @@ void ProgramView::Refresh_StatusMP(bool follow) {
             // code-byte column instead.
             Instr_Length =
                 i + 1 < kLines ? uint8_t(lineAddress(i + 1) - a) : uint8_t(codeLength(i));
+            Instr_Cycles = Line_Cycles[size_t(i)];
         }
         paintMark(*label, mark);
         if (follow && atPc) {

@@ -63,6 +63,8 @@ public:
     int Saved_Caret = 0;       // caret kept across a scroll fetch
     int PC_Line_Pos = 0;       // caret position of the PC's line (34 x line), or 0
     uint8_t Instr_Length = 0;  // length of the instruction at the PC (cycle counter)
+    uint8_t Instr_Cycles = 0;  // its machine cycles, from the instruction table (cycle counter)
+    std::array<uint8_t, kLines> Line_Cycles{};  // machine cycles of each listed instruction
 
     // Puts each address label on the baseline of its instruction line (the
     // labels are made after the view, with the other control arrays).
@@ -82,15 +84,18 @@ public:
 
     // ---- Filling (the view side of a program window) ----
     // Line `line` of the window has arrived: its text and address label,
-    // the caret at 342, and both repainted at once.
+    // the caret at 342, and both repainted at once. The label's hint tells
+    // the instruction's machine cycles.
     void showLine(int line, const decoder::InstructionRecord& record);
+    // "2 ciclos de máquina (2,170 µs a 11,0592 MHz)"; empty for 0 cycles.
+    static QString cycleHint(int cycles);
     // The eleven lines have arrived: SB_MP moves to line 0's address (this
     // fetches nothing, Kit_Busy being set) and the marks are repainted.
     void finishFill();
 
     // ---- Marks ----
     // Recolours the address labels from the PC (E_PC) and the breakpoint
-    // table, records Instr_Length, and with `follow` puts the caret on the
+    // table, records Instr_Length and Instr_Cycles, and with `follow` puts the caret on the
     // PC's line (PC_Line_Pos). Gives Mm_MP the focus when it can take it.
     void Refresh_StatusMP(bool follow);
     // Follow rule after the PC changed (a step): nothing when first <= PC <

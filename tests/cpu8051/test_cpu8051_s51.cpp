@@ -14,6 +14,12 @@
 // comparison allows for it, each noted where it is done: PSW.0 after a write
 // to PSW, the register bank after CPL, MOV bit,C or JBC on PSW.3/PSW.4, timer
 // 1 while timer 0 is in mode 3, and the one-cycle interrupt entry.
+//
+// Where the MCS-51 user's manual decides against s51, the comparison of a
+// program ends at the case: a timer overflow in the last machine cycle of an
+// instruction. The 8051 latches the flag at S5P2 of that cycle and polls it
+// in the next, so one more instruction completes before the hardware LCALL;
+// s51 enters the routine right after the instruction of the overflow.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -158,7 +164,14 @@ private:
         static constexpr uint8_t kSfrs[] = {0xE0, 0xF0, 0xD0, 0x82, 0x83, 0x90, 0xA0};
         static constexpr uint8_t kTimerSfrs[] = {0x8A, 0x8B, 0x8C, 0x8D, 0x88};
         if (family_ == Family::Timers && chance(15)) return kTimerSfrs[below(5)];
-        if (chance(30)) return kSfrs[below(std::size(kSfrs))];
+        if (chance(30)) {
+            // The interrupt programs, which run more of them, keep PSW out
+            // of direct operands: a PSW read after a PSW write meets s51's
+            // PSW.0 (above) in A; the other families cover PSW.
+            uint8_t sfr = kSfrs[below(std::size(kSfrs))];
+            while (family_ == Family::Interrupts && sfr == 0xD0) sfr = kSfrs[below(std::size(kSfrs))];
+            return sfr;
+        }
         return uint8_t(below(0x80));
     }
 
@@ -394,7 +407,12 @@ OurRun runOnOurCore(const Program& p) {
     while (int(run.steps.size()) < kMaxSteps && cpu.pc() != p.end &&
            safeToRun(cpu, written, p.image.size())) {
         const uint16_t pc = cpu.pc();
+        for (unsigned a = 0; a < 128; ++a) run.iram[a] = cpu.readIndirect(uint8_t(a));
         int cycles = cpu.step();
+        // A request latched in the instruction's last cycle: s51 answers it
+        // at once, the 8051 after one more instruction. The comparison
+        // ends before this step (the RAM as it was before it).
+        if (cpu.interruptLatchedLate()) return run;
         if (cpu.interruptPending()) {
             if (cpu.sp() >= 0x7E) break;  // the return address would leave the RAM
             cycles += cpu.step() - 1;     // the entry, as s51 counts it
@@ -420,7 +438,9 @@ TEST(Cpu8051AgainstS51, RandomProgramsAgreeInstructionByInstruction) {
         programs.push_back(
             Generator(1000 + seed, Family::Timers).make("timers seed " + std::to_string(seed)));
     }
-    for (uint32_t seed = 1; seed <= 16; ++seed) {
+    // Most interrupt programs end early, at an overflow in an instruction's
+    // last cycle (see above): enough of them to compare interrupts taken.
+    for (uint32_t seed = 1; seed <= 64; ++seed) {
         programs.push_back(Generator(2000 + seed, Family::Interrupts)
                                .make("interrupts seed " + std::to_string(seed)));
     }

@@ -94,8 +94,8 @@ TEST_F(Cpu8051Test, TimerReadAndWriteInsideInstructions) {
 
 // ---- Interrupts ----
 
-// A timer 0 overflow is taken at the first instruction boundary at or after
-// it, with a two-cycle LCALL that clears TF0; RETI goes back.
+// A timer 0 overflow in a cycle is polled in the next one: the NOP of that
+// cycle completes, then a two-cycle LCALL that clears TF0; RETI goes back.
 TEST_F(Cpu8051Test, TimerInterruptEntryAndReturn) {
     put(0x000B, {0x05, 0x30, 0x32});  // INC 30h; RETI
     applyState(cpu_, "PC=0100 d:89=02 d:8C=F0 d:8A=F0 d:A8=82 d:88=10");
@@ -104,13 +104,13 @@ TEST_F(Cpu8051Test, TimerInterruptEntryAndReturn) {
         ASSERT_EQ(cpu_.step(), 1);  // NOPs
         ASSERT_LT(++steps, 100);
     }
-    EXPECT_EQ(cpu_.cycles(), 16u);
+    EXPECT_EQ(cpu_.cycles(), 17u);  // overflow in cycle 15, polled in 16
     EXPECT_EQ(cpu_.step(), 2);
     EXPECT_EQ(cpu_.lastOpcode(), 0x12);
-    expectState(cpu_, "PC=000B SP=09 d:08=10 d:09=01 d:88=10 IS=1", 0);
+    expectState(cpu_, "PC=000B SP=09 d:08=11 d:09=01 d:88=10 IS=1", 0);
     cpu_.step();
     cpu_.step();
-    expectState(cpu_, "PC=0110 SP=07 d:30=01 IS=0", 0);
+    expectState(cpu_, "PC=0111 SP=07 d:30=01 IS=0", 0);
     EXPECT_EQ(cpu_.lastOpcode(), 0x32);
 }
 
@@ -137,9 +137,9 @@ TEST_F(Cpu8051Test, TimerOverflowsPreemptByPriority) {
             entries.push_back({cpu_.cycles(), cpu_.pc(), cpu_.interruptsInService()});
     }
     const std::vector<Entry> expected = {
-        {18, 0x000B, 1},   // timer 0 at cycle 16
-        {34, 0x001B, 3},   // timer 1 at 32 preempts; timer 0 overflows too and waits
-        {111, 0x000B, 1},  // both RETIs (78, 108), one instruction, then timer 0
+        {19, 0x000B, 1},   // timer 0 overflows in cycle 15, one NOP, the call
+        {35, 0x001B, 3},   // timer 1 in cycle 31 preempts; timer 0 overflows too and waits
+        {112, 0x000B, 1},  // both RETIs (79, 109), one instruction, then timer 0
     };
     ASSERT_EQ(entries.size(), expected.size());
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -220,12 +220,14 @@ TEST_F(Cpu8051InterruptTest, PollingOrderAndPriorities) {
         const char* after;
     };
     const Case cases[] = {
-        {"IE0 before TF1 at the same level", 0x8F, 0x00, 0x82, "PC=0003 d:88=80"},
+        {"IE0 before TF1 at the same level", 0x8F, 0x00, 0x83, "PC=0003 d:88=81"},
         {"TF0 before IE1", 0x8F, 0x00, 0x28, "PC=000B d:88=08"},
         {"a high level beats the polling order", 0x8F, 0x08, 0x82, "PC=001B d:88=02 IS=2"},
         {"a disabled source is ignored", 0x88, 0x00, 0x22, "PC=0102 d:88=22"},
         {"EA clear masks everything", 0x0F, 0x00, 0xAA, "PC=0102 d:88=AA"},
-        {"IE1 by software, cleared on entry", 0x84, 0x00, 0x08, "PC=0013 d:88=00"},
+        {"IE1 edge-triggered, cleared on entry", 0x84, 0x00, 0x0C, "PC=0013 d:88=04"},
+        {"IE1 level-triggered: the pin, not the call, clears it", 0x84, 0x00, 0x08,
+         "PC=0013 d:88=08"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -346,7 +346,8 @@ TEST_F(ExecutionPeer, TheCounterCountsWhileItsWindowIsOpen) {
     EXPECT_EQ(counter->Cycle_Count, 0u);
     EXPECT_TRUE(counter->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(counter->windowTitle(), QStringLiteral("Contador de Ciclos"));
-    EXPECT_EQ(counter->size(), QSize(230, 152));
+    // The byte count's 230 x 152 and the rows of the machine cycles below.
+    EXPECT_EQ(counter->size(), QSize(230, 236));
 }
 
 // ---------------------------------------------------------------------------

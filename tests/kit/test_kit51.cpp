@@ -94,7 +94,8 @@ TEST(Kit51, TracesEachInstructionAndEndsOnTheReturn) {
         "010A 78 34  A=12 B=00 PSW=08 SP=07 DPTR=0000 R0=34 R1=00 R2=00 R3=00 R4=00 R5=00 R6=00 "
         "R7=00\n" +
         "PC=010C A=12 B=00 PSW=08 SP=07 DPTR=0000 R0=34 R1=00 R2=00 R3=00 R4=00 R5=00 R6=00 "
-        "R7=00\n";
+        "R7=00\n"
+        "Ciclos de máquina: 7 (7,595 µs a 11,0592 MHz)\n";
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.err, "");
 
@@ -102,7 +103,8 @@ TEST(Kit51, TracesEachInstructionAndEndsOnTheReturn) {
     ASSERT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.out,
               "PC=010C A=12 B=00 PSW=08 SP=07 DPTR=0000 R0=34 R1=00 R2=00 R3=00 R4=00 R5=00 "
-              "R6=00 R7=00\n");
+              "R6=00 R7=00\n"
+              "Ciclos de máquina: 7 (7,595 µs a 11,0592 MHz)\n");
 }
 
 TEST(Kit51, MaxLimitsTheInstructionsOfAProgramThatNeverReturns) {
@@ -115,7 +117,8 @@ TEST(Kit51, MaxLimitsTheInstructionsOfAProgramThatNeverReturns) {
                                  "0000 04  A=02 B=00 PSW=01 SP=07 DPTR=0000 " + kState0 + "\n" +
                                  "0001 80 FD  A=02 B=00 PSW=01 SP=07 DPTR=0000 " + kState0 + "\n" +
                                  "0000 04  A=03 B=00 PSW=00 SP=07 DPTR=0000 " + kState0 + "\n" +
-                                 "PC=0001 A=03 B=00 PSW=00 SP=07 DPTR=0000 " + kState0 + "\n";
+                                 "PC=0001 A=03 B=00 PSW=00 SP=07 DPTR=0000 " + kState0 + "\n" +
+                                 "Ciclos de máquina: 7 (7,595 µs a 11,0592 MHz)\n";
     EXPECT_EQ(r.out, expected);
 }
 
@@ -147,6 +150,39 @@ TEST(Kit51, FullSpeedEndsWhereTheTraceEnds) {
     EXPECT_EQ(whole.out.substr(0, 8), "PC=0111 ");
 }
 
+// The machine cycles and their time: a delay loop whose length its own
+// arithmetic gives. MOV R7,#250 / L1: MOV R6,#200 / L2: DJNZ R6,L2 /
+// DJNZ R7,L1 / RET takes 1 + 250 x (1 + 200 x 2 + 2) = 100,751 cycles, at
+// 12 MHz 100,751 ms; at 11.0592 MHz 109,322 ms (1,0850694 µs a cycle).
+TEST(Kit51, PrintsTheMachineCyclesAndTheirTime) {
+    const std::string path = writeFile(
+        "delay.hex", hexRecord(0x0100, {0x7F, 0xFA, 0x7E, 0xC8, 0xDE, 0xFE, 0xDF, 0xFA, 0x22}) +
+                         ":00000001FF\n");
+    const Result kitClock = runKit51("--start 0100 '" + path + "'");
+    ASSERT_EQ(kitClock.status, 0) << kitClock.err;
+    const std::string state = "PC=0108 A=00 B=00 PSW=00 SP=07 DPTR=0000 R0=00 R1=00 R2=00 "
+                              "R3=00 R4=00 R5=00 R6=00 R7=00\n";
+    EXPECT_EQ(kitClock.out, state + "Ciclos de máquina: 100751 (109,322 ms a 11,0592 MHz)\n");
+    const Result twelve = runKit51("--start 0100 --clock 12 '" + path + "'");
+    EXPECT_EQ(twelve.out, state + "Ciclos de máquina: 100751 (100,751 ms a 12 MHz)\n");
+
+    // Per traced line: the instruction's cycles, the running total, its time.
+    const Result traced = runKit51("--start 0100 --max 4 --trace --cycles --clock=12.0 '" + path + "'");
+    ASSERT_EQ(traced.status, 0) << traced.err;
+    std::vector<std::string> tails;
+    std::istringstream lines(traced.out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto at = line.find("  ciclos=");
+        tails.push_back(at == std::string::npos ? line.substr(0, 18) : line.substr(at + 2));
+    }
+    const std::vector<std::string> expected = {
+        "ciclos=1 total=1 tempo=1,000 µs", "ciclos=1 total=2 tempo=2,000 µs",
+        "ciclos=2 total=4 tempo=4,000 µs", "ciclos=2 total=6 tempo=6,000 µs",
+        "PC=0104 A=00 B=00 ", "Ciclos de máquina"};
+    EXPECT_EQ(tails, expected);
+    EXPECT_NE(traced.out.find("Ciclos de máquina: 6 (6,000 µs a 12 MHz)\n"), std::string::npos);
+}
+
 TEST(Kit51, RejectsBadArgumentsAndFiles) {
     const std::string bad = writeFile("bad.hex", ":0100000000FF\n:0100000000FE\n");
     struct Case {
@@ -159,6 +195,10 @@ TEST(Kit51, RejectsBadArgumentsAndFiles) {
         {"--start 12345 '" + bad + "'", "--start"},
         {"--max -1 '" + bad + "'", "--max"},
         {"--frobnicate '" + bad + "'", "--frobnicate"},
+        {"--clock 0 '" + bad + "'", "--clock"},
+        {"--clock 11,05920001 '" + bad + "'", "--clock"},
+        {"--clock abc '" + bad + "'", "--clock"},
+        {"--cycles '" + bad + "'", "--cycles só vale com --trace"},
         {"", "ARQUIVO.hex"},
         // What is no program must not run as one (64 KB of NOPs).
         {"'" + scratch() + "'", "não é um arquivo comum"},
@@ -196,7 +236,8 @@ TEST(Kit51, RefusesAFileLargerThanTheLimit) {
 TEST(Kit51, HelpDocumentsTheOptionsAndTheOutput) {
     const Result r = runKit51("--help");
     EXPECT_EQ(r.status, 0);
-    for (const char* part : {"--start", "--max", "--trace", "PC=", "0100 75 90 FF  A=00"})
+    for (const char* part : {"--start", "--max", "--trace", "--cycles", "--clock", "PC=",
+                             "0100 75 90 FF  A=00", "Ciclos de máquina:"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
 }
 

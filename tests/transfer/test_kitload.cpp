@@ -147,7 +147,11 @@ TEST_F(KitloadTest, RegsPrintTheStateAsKit51Does) {
     const std::string kit51 = std::string("'") + KIT51_PATH + "' --start 0100 '" + prog.string() +
                               "' >'" + (dir / "kit51.out").string() + "'";
     ASSERT_EQ(std::system(kit51.c_str()), 0);
-    EXPECT_EQ(r.out, slurp(dir / "kit51.out"));
+    // kit51's state line; the line of machine cycles after it is kit51's own.
+    const std::string kit51Out = slurp(dir / "kit51.out");
+    EXPECT_EQ(r.out, kit51Out.substr(0, kit51Out.find('\n') + 1));
+    EXPECT_EQ(kit51Out.substr(kit51Out.find('\n') + 1),
+              "Ciclos de máquina: 4 (4,340 µs a 11,0592 MHz)\n");
     EXPECT_EQ(r.out,
               "PC=0106 A=57 B=00 PSW=01 SP=07 DPTR=0000 R0=00 R1=00 R2=00 R3=00 R4=00 R5=00 "
               "R6=00 R7=00\n");
