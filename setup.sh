@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation fonts-dejavu-core qt6-translations-l10n desktop-file-utils
   sdcc-ucsim as31 srecord
+  make lintian man-db groff-base shared-mime-info
 )
 
 install_missing() {
