@@ -1,8 +1,9 @@
 ; leds.asm - LEDs e atrasos
 ;
-; Acende um LED de cada vez nos LEDs de P1, da direita para a esquerda,
-; trocando de LED a cada 250 ms. Um LED acende com o bit em 0 (o pino
-; afunda a corrente do LED).
+; Um único bit em 0 percorre os LEDs de P1, da direita para a esquerda,
+; trocando de LED a cada 250 ms. Num kit cujos LEDs acendem com o bit em 0
+; (o pino afunda a corrente do LED), é um LED aceso que anda; no painel do
+; kit virtual, que mostra aceso o bit em 1, é um LED apagado que anda.
 ;
 ; O atraso é feito contando: cada DJNZ gasta 2 ciclos de máquina, e com o
 ; cristal de 11,0592 MHz um ciclo de máquina dura 12 / 11,0592 MHz, cerca
