@@ -70,14 +70,19 @@ std::string intelHex(const std::vector<CodeBlock>& code);
 std::string closingBanner(int errorCount);
 
 // Names of the files written for a source: the source's name, in its
-// directory, with its extension replaced by ".lst" and ".HEX".
+// directory, with its extension replaced by ".lst" and ".hex", in the case
+// of the source's name: "prog.asm" gives prog.lst and prog.hex, "PROG.ASM"
+// gives PROG.LST and PROG.HEX (the extension's letters decide, or the
+// name's when it has no extension; upper case when they hold no lower-case
+// letter).
 struct OutputPaths {
     std::string listing;  // <base>.lst
-    std::string hex;      // <base>.HEX
+    std::string hex;      // <base>.hex
 };
 
-// The listing and HEX file names for `sourcePath`.
-OutputPaths outputPaths(const std::string& sourcePath);
+// The listing and HEX file names for `sourcePath`; `hexPath`, when not
+// empty, names the HEX file instead.
+OutputPaths outputPaths(const std::string& sourcePath, const std::string& hexPath = {});
 
 // Exit status of the command-line program.
 enum ExitStatus : int {
@@ -87,9 +92,17 @@ enum ExitStatus : int {
 };
 
 // Assembles `sourcePath` and writes its listing and, on a clean assembly,
-// its HEX file (a stale HEX file of the same name is removed otherwise).
-// `summary` receives one line for the terminal. Returns the exit status.
-int assembleToFiles(const std::string& sourcePath, const Options& options, std::string* summary);
+// its HEX file (a stale HEX file of the same name is removed otherwise),
+// under `hexPath` when it is not empty. `summary` receives one line for the
+// terminal and `diagnostics`, when given, the errors and warnings of the
+// listing. Returns the exit status.
+int assembleToFiles(const std::string& sourcePath, const Options& options, std::string* summary,
+                    const std::string& hexPath = {},
+                    std::vector<Diagnostic>* diagnostics = nullptr);
+
+// A message in the compilers' form that terminals, make and editors know:
+// "FILE:LINE: erro: text" or "FILE:LINE: aviso: text".
+std::string diagnosticLine(const Diagnostic& d);
 
 // Where the command-line program finds mod51 when no option names it: next
 // to the program itself, else in ../share/ktx5170 beside its directory.

@@ -1,4 +1,6 @@
 // Disk access: reading sources, naming and writing the output files.
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -85,12 +87,21 @@ std::optional<std::string> readDiskFile(const std::string& path) {
     return readExact(found);
 }
 
-OutputPaths outputPaths(const std::string& sourcePath) {
+OutputPaths outputPaths(const std::string& sourcePath, const std::string& hexPath) {
     fs::path p(sourcePath);
+    const std::string ext = p.extension().string();
+    const std::string letters = ext.size() > 1 ? ext : p.filename().string();
+    const bool lower = std::any_of(letters.begin(), letters.end(),
+                                   [](unsigned char c) { return std::islower(c); });
     fs::path lst = p, hex = p;
-    lst.replace_extension(".lst");
-    hex.replace_extension(".HEX");
-    return {lst.string(), hex.string()};
+    lst.replace_extension(lower ? ".lst" : ".LST");
+    hex.replace_extension(lower ? ".hex" : ".HEX");
+    return {lst.string(), hexPath.empty() ? hex.string() : hexPath};
+}
+
+std::string diagnosticLine(const Diagnostic& d) {
+    return d.file + ":" + std::to_string(d.line) + (d.error ? ": erro: " : ": aviso: ") +
+           d.message;
 }
 
 std::string defaultMod51Path(const std::string& programPath) {
@@ -102,11 +113,12 @@ std::string defaultMod51Path(const std::string& programPath) {
     return (dir / "mod51").string();
 }
 
-int assembleToFiles(const std::string& sourcePath, const Options& options, std::string* summary) {
+int assembleToFiles(const std::string& sourcePath, const Options& options, std::string* summary,
+                    const std::string& hexPath, std::vector<Diagnostic>* diagnostics) {
     auto say = [&](std::string text) {
         if (summary) *summary = std::move(text);
     };
-    OutputPaths out = outputPaths(sourcePath);
+    OutputPaths out = outputPaths(sourcePath, hexPath);
     std::error_code ec;
     for (const std::string& target : {out.listing, out.hex}) {
         if (fs::equivalent(sourcePath, target, ec)) {
@@ -128,6 +140,7 @@ int assembleToFiles(const std::string& sourcePath, const Options& options, std::
         say(message(Msg::CliCannotRead, {sourcePath}));
         return kExitNoSource;
     }
+    if (diagnostics) *diagnostics = r.diagnostics;
     if (assembler.listingWriteFailed()) {
         const fileio::WriteError e = listing.error();  // the failed write's reason
         listing.discard();

@@ -1,12 +1,15 @@
 // asm51 SOURCE: assembles an 8051 source written in ASM51 syntax. Writes
 // SOURCE's name with ".lst" (the listing) and, when there are no errors,
-// with ".HEX" (Intel HEX). Exit status 0 clean, 1 errors, 2 no source.
+// with ".hex" (Intel HEX; -o names it), in the case of SOURCE's name. Each
+// error and warning goes to stderr as "FILE:LINE: erro: text", the summary
+// after them. Exit status 0 clean, 1 errors, 2 no source.
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "asm51/asm51.h"
 #include "asm51/messages.h"
@@ -27,9 +30,10 @@ void onBusError(int) {
 }
 #endif
 
-void usage() {
+// The usage text: on stdout when asked for, on stderr after a wrong call.
+void usage(std::FILE* to = stderr) {
     std::string_view text = ktx::asm51::messageText(ktx::asm51::Msg::CliUsage);
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fwrite(text.data(), 1, text.size(), to);
 }
 
 // The program's own path, for finding mod51 beside it.
@@ -50,14 +54,19 @@ int main(int argc, char** argv) {
     ktx::asm51::Options options;
     std::string source;
     std::string mod51;
+    std::string hexPath;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if ((arg == "--mod51" || arg == "-m") && i + 1 < argc) {
             mod51 = argv[++i];
         } else if (arg.rfind("--mod51=", 0) == 0) {
             mod51 = arg.substr(8);
+        } else if ((arg == "-o" || arg == "--output") && i + 1 < argc) {
+            hexPath = argv[++i];
+        } else if (arg.rfind("--output=", 0) == 0) {
+            hexPath = arg.substr(9);
         } else if (arg == "--help" || arg == "-h") {
-            usage();
+            usage(stdout);
             return 0;
         } else if (arg == "--version") {
             // The package's version; the listing's banner keeps the ASM51
@@ -87,7 +96,11 @@ int main(int argc, char** argv) {
 #endif
     options.mod51Path = mod51.empty() ? ktx::asm51::defaultMod51Path(programPath(argv[0])) : mod51;
     std::string summary;
-    int status = ktx::asm51::assembleToFiles(source, options, &summary);
-    std::fprintf(status == ktx::asm51::kExitNoSource ? stderr : stdout, "%s\n", summary.c_str());
+    std::vector<ktx::asm51::Diagnostic> diagnostics;
+    int status = ktx::asm51::assembleToFiles(source, options, &summary, hexPath, &diagnostics);
+    for (const auto& d : diagnostics)
+        std::fprintf(stderr, "%s\n", ktx::asm51::diagnosticLine(d).c_str());
+    std::fflush(stderr);
+    std::fprintf(status == ktx::asm51::kExitClean ? stdout : stderr, "%s\n", summary.c_str());
     return status;
 }

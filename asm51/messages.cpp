@@ -153,13 +153,16 @@ constexpr Entry kTable[] = {
     {Msg::PassesUnsettled, "os endereços não se estabilizaram em {1} passagens: há definições que dependem umas das outras em círculo"},
 
     {Msg::CliUsage,
-     "uso: asm51 [--mod51 ARQUIVO] FONTE\n"
-     "  Monta FONTE (sintaxe do ASM51) e grava a listagem FONTE.lst e, sem erros, FONTE.HEX.\n"
+     "uso: asm51 [--mod51 ARQUIVO] [-o ARQUIVO.hex] FONTE\n"
+     "  Monta FONTE (sintaxe do ASM51) e grava a listagem FONTE.lst e, sem erros, FONTE.hex\n"
+     "  (.LST e .HEX quando o nome de FONTE está em maiúsculas). Erros e avisos vão para a\n"
+     "  saída de erros como ARQUIVO:LINHA: erro: texto.\n"
+     "  -o ARQUIVO       o nome do arquivo HEX\n"
      "  --mod51 ARQUIVO  o arquivo lido pelo controle $MOD51 (padrão: o mod51 ao lado\n"
      "                   deste programa, ou ../share/ktx5170/mod51)\n"
      "  --version        mostra a versão\n"},
     {Msg::CliVersion, "montador cruzado para o 8051; listagem no formato do ASM51 VERSION 1.2h"},
-    {Msg::CliSourceIsOutput, "asm51: {1} tem o nome de um arquivo de saída (.lst ou .HEX); renomeie o fonte"},
+    {Msg::CliSourceIsOutput, "asm51: {1} tem o nome de um arquivo de saída (.lst ou .hex); renomeie o fonte"},
     {Msg::CliCannotRead, "asm51: não foi possível ler o arquivo-fonte {1}"},
     {Msg::CliCannotWrite, "asm51: não foi possível gravar {1}: {2}"},
     {Msg::CliSourceChanged, "asm51: um arquivo-fonte mudou enquanto era lido\n"},

@@ -114,7 +114,8 @@ double compare(const char* title, const std::string& name, const ktx::asm51::tes
     if (as31.empty()) return 0;
     Timing b = best(theirs);
     std::printf("  as31 -l    cpu %7.2f ms   wall %7.2f ms\n", b.cpu * 1e3, b.wall * 1e3);
-    std::string ha = readFile(dir / (name + ".HEX")), hb = readFile(dir / (name + "_as31.hex"));
+    // asm51 names its HEX in the case of the source's name.
+    std::string ha = readFile(dir / (name + ".hex")), hb = readFile(dir / (name + "_as31.hex"));
     const char* same = ha.empty() || hb.empty() ? "one is missing"
                        : ha == hb               ? "identical"
                                                 : "DIFFERENT";

@@ -55,22 +55,22 @@ TEST_F(Cli, CleanSourceWritesListingAndHexBesideIt) {
     write("sub/prog.asm", kClean);
     EXPECT_EQ(run("sub/prog.asm"), 0) << read("out.txt");
     ASSERT_TRUE(exists("sub/prog.lst"));
-    ASSERT_TRUE(exists("sub/prog.HEX"));
+    ASSERT_TRUE(exists("sub/prog.hex"));
     EXPECT_NE(read("sub/prog.lst").find(closingBanner(0)), std::string::npos);
     EXPECT_EQ(read("out.txt"),
-              "asm51: sub/prog.asm: 0 erros; listagem sub/prog.lst, HEX sub/prog.HEX\n");
+              "asm51: sub/prog.asm: 0 erros; listagem sub/prog.lst, HEX sub/prog.hex\n");
     // The same files as the library makes, mod51 found beside the program.
     Result r = assembleText(kClean);
-    EXPECT_EQ(read("sub/prog.HEX"), r.hex);
-    EXPECT_EQ(read("sub/prog.HEX").substr(0, 9), ":03000000");  // first record: address 0000
+    EXPECT_EQ(read("sub/prog.hex"), r.hex);
+    EXPECT_EQ(read("sub/prog.hex").substr(0, 9), ":03000000");  // first record: address 0000
 }
 
 TEST_F(Cli, ErrorsGiveStatusOneAndRemoveAnOlderHex) {
     write("prog.asm", " MOV A,#300\n END\n");
-    write("prog.HEX", ":00000001FF\n");
+    write("prog.hex", ":00000001FF\n");
     EXPECT_EQ(run("prog.asm"), 1);
     EXPECT_TRUE(exists("prog.lst"));
-    EXPECT_FALSE(exists("prog.HEX"));
+    EXPECT_FALSE(exists("prog.hex"));
     EXPECT_NE(read("prog.lst").find(closingBanner(1)), std::string::npos);
 }
 
@@ -79,7 +79,7 @@ TEST_F(Cli, UnclosedIfIsRefusedWithOrWithoutEnd) {
     for (const char* src : {"$IF 1\n NOP\n", "$IF 1\n NOP\n END\n"}) {
         write("prog.asm", src);
         EXPECT_EQ(run("prog.asm"), 1) << src;
-        EXPECT_FALSE(exists("prog.HEX")) << src;
+        EXPECT_FALSE(exists("prog.hex")) << src;
         EXPECT_NE(read("prog.lst").find("falta o $ENDIF deste $IF"), std::string::npos) << src;
     }
 }
@@ -118,13 +118,13 @@ class CliReadOnly : public Cli, public ::testing::WithParamInterface<ReadOnlyOut
 TEST_P(CliReadOnly, IsRefusedWithTheReason) {
     write("prog.asm", kClean);
     write("prog.lst", "old listing");
-    write("prog.HEX", "old hex");
+    write("prog.hex", "old hex");
     fs::permissions(dir_ / GetParam().file, fs::perms::owner_read | fs::perms::group_read);
     EXPECT_EQ(run("prog.asm"), 2);
     EXPECT_EQ(read("out.txt"), std::string("asm51: não foi possível gravar ") + GetParam().file +
                                    ": " + userReason(EACCES) + "\n");
     EXPECT_EQ(read("prog.lst"), "old listing");
-    EXPECT_EQ(read("prog.HEX"), "old hex");
+    EXPECT_EQ(read("prog.hex"), "old hex");
     size_t files = 0;
     for (const auto& e : fs::directory_iterator(dir_)) files += e.path().filename() != "out.txt";
     EXPECT_EQ(files, 3u) << "no temporary file is left";
@@ -132,7 +132,7 @@ TEST_P(CliReadOnly, IsRefusedWithTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliReadOnly,
                          ::testing::Values(ReadOnlyOutput{"Listing", "prog.lst"},
-                                           ReadOnlyOutput{"Hex", "prog.HEX"}),
+                                           ReadOnlyOutput{"Hex", "prog.hex"}),
                          ktx::testing::NameBy<ReadOnlyOutput>{
                              [](const ReadOnlyOutput& c) { return std::string(c.name); }});
 
@@ -143,12 +143,12 @@ TEST_F(Cli, LinkedOutputsAreWrittenThrough) {
     write("prog.asm", kClean);
     write("out/prog.lst", "old listing");
     fs::create_symlink("out/prog.lst", dir_ / "prog.lst");
-    fs::create_symlink("out/prog.HEX", dir_ / "prog.HEX");  // to nothing yet
+    fs::create_symlink("out/prog.hex", dir_ / "prog.hex");  // to nothing yet
     EXPECT_EQ(run("prog.asm"), 0) << read("out.txt");
     EXPECT_TRUE(fs::is_symlink(dir_ / "prog.lst"));
-    EXPECT_TRUE(fs::is_symlink(dir_ / "prog.HEX"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "prog.hex"));
     EXPECT_NE(read("out/prog.lst").find(closingBanner(0)), std::string::npos);
-    EXPECT_EQ(read("out/prog.HEX"), assembleText(kClean).hex);
+    EXPECT_EQ(read("out/prog.hex"), assembleText(kClean).hex);
 }
 
 TEST_F(Cli, NamesFollowTheSourceName) {
@@ -156,15 +156,60 @@ TEST_F(Cli, NamesFollowTheSourceName) {
     write("two.dots.a51", " NOP\n END\n");
     EXPECT_EQ(run("noext"), 0);
     EXPECT_EQ(run("two.dots.a51"), 0);
-    EXPECT_TRUE(exists("noext.lst") && exists("noext.HEX"));
-    EXPECT_TRUE(exists("two.dots.lst") && exists("two.dots.HEX"));
+    EXPECT_TRUE(exists("noext.lst") && exists("noext.hex"));
+    EXPECT_TRUE(exists("two.dots.lst") && exists("two.dots.hex"));
+}
+
+// Output names take the case of the source's name, so that make's
+// "%.hex: %.asm" finds what asm51 writes; -o names the HEX file.
+TEST_F(Cli, OutputNamesTakeTheCaseOfTheSource) {
+    write("PROG.ASM", " NOP\n END\n");
+    write("Mixed.Asm", " NOP\n END\n");
+    EXPECT_EQ(run("PROG.ASM"), 0) << read("out.txt");
+    EXPECT_TRUE(exists("PROG.LST") && exists("PROG.HEX"));
+    EXPECT_EQ(run("Mixed.Asm"), 0) << read("out.txt");
+    EXPECT_TRUE(exists("Mixed.lst") && exists("Mixed.hex"));
+    write("prog.asm", " NOP\n END\n");
+    fs::create_directories(dir_ / "out");
+    EXPECT_EQ(run("-o out/programa.hex prog.asm"), 0) << read("out.txt");
+    EXPECT_EQ(read("out/programa.hex"), ":0100000000FF\n:00000001FF\n");
+    EXPECT_TRUE(exists("prog.lst"));
+    EXPECT_FALSE(exists("prog.hex"));
+}
+
+// Errors and warnings reach the terminal as editors and make read them:
+// FILE:LINE: erro: text, in the listing's own words, the summary after.
+TEST_F(Cli, MessagesGoToStderrAsFileLineText) {
+    const std::string bad = "$NOMOD51\n NOP\n MOV A,#300\n FOO\n END\n";
+    write("bad.asm", bad);
+    EXPECT_EQ(run("bad.asm"), 1);
+    const Result r = assembleText(bad);
+    ASSERT_EQ(r.errorCount, 2);
+    std::string expected;
+    for (const Diagnostic& d : r.diagnostics)
+        expected += "bad.asm:" + std::to_string(d.line) + (d.error ? ": erro: " : ": aviso: ") +
+                    d.message + "\n";
+    EXPECT_NE(expected.find("bad.asm:3: erro: "), std::string::npos) << expected;
+    EXPECT_NE(expected.find("bad.asm:4: erro: "), std::string::npos) << expected;
+    EXPECT_EQ(read("out.txt"), expected + "asm51: bad.asm: 2 erros; listagem bad.lst\n");
+    // Warnings too, in their own words.
+    write("warn.asm", " NOP\n");  // no END
+    EXPECT_EQ(run("warn.asm"), 0);
+    EXPECT_EQ(read("out.txt").rfind("warn.asm:", 0), 0u) << read("out.txt");
+    EXPECT_NE(read("out.txt").find(": aviso: "), std::string::npos) << read("out.txt");
+    // --help on stdout, nothing on stderr.
+    const std::string cmd = "cd '" + dir_.string() + "' && '" ASM51_PROGRAM
+                            "' --help >help.txt 2>err.txt";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_NE(read("help.txt").find("uso: asm51"), std::string::npos);
+    EXPECT_EQ(read("err.txt"), "");
 }
 
 TEST_F(Cli, Mod51OptionPointsElsewhere) {
     write("my51", "FOO DATA 33H\n");
     write("prog.asm", "$MOD51\n MOV FOO,#1\n END\n");
     EXPECT_EQ(run("--mod51 my51 prog.asm"), 0) << read("prog.lst");
-    EXPECT_EQ(read("prog.HEX").substr(0, 15), ":03000000753301");
+    EXPECT_EQ(read("prog.hex").substr(0, 15), ":03000000753301");
     EXPECT_EQ(run("--mod51 nothere prog.asm"), 1);
 }
 
@@ -175,7 +220,7 @@ TEST_F(Cli, IncludeFoundWhateverTheCaseOfItsFoldersAndName) {
     // DOS spelling: upper case, "\" between the parts.
     write("src/prog.asm", "$INCLUDE(INC\\LCD\\DEFS.INC)\n MOV A,#K+J\n END\n");
     EXPECT_EQ(run("src/prog.asm"), 0) << read("src/prog.lst");
-    EXPECT_EQ(read("src/prog.HEX").substr(0, 13), ":02000000740F");
+    EXPECT_EQ(read("src/prog.hex").substr(0, 13), ":02000000740F");
     write("src/bad.asm", "$INCLUDE(INC\\NONE\\DEFS.INC)\n END\n");
     EXPECT_EQ(run("src/bad.asm"), 1);
     EXPECT_NE(read("src/bad.lst").find("não foi possível ler o arquivo incluído"),
@@ -186,7 +231,7 @@ TEST_F(Cli, RunsOfOneSourceUseTemporaryFilesOfTheirOwn) {
     write("prog.asm", kClean);
     // A leftover of a fixed temporary name stops nothing.
     fs::create_directories(dir_ / "prog.lst.tmp");
-    fs::create_directories(dir_ / "prog.HEX.tmp");
+    fs::create_directories(dir_ / "prog.hex.tmp");
     EXPECT_EQ(run("prog.asm"), 0) << read("out.txt");
     // Two assemblies of the same source at once both succeed, each with a
     // whole listing and HEX file at the end.
@@ -196,7 +241,7 @@ TEST_F(Cli, RunsOfOneSourceUseTemporaryFilesOfTheirOwn) {
                       "' prog.asm >b.txt 2>&1; s=$?; wait $!; t=$?; "
                       "[ $s -eq 0 ] && [ $t -eq 0 ] || exit 1; done";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << read("a.txt") << read("b.txt");
-    EXPECT_EQ(read("prog.HEX"), assembleText(kClean).hex);
+    EXPECT_EQ(read("prog.hex"), assembleText(kClean).hex);
     EXPECT_NE(read("prog.lst").find(closingBanner(0)), std::string::npos);
     size_t leftovers = 0;
     for (const auto& e : fs::directory_iterator(dir_))
@@ -212,7 +257,7 @@ TEST_F(Cli, SrecCatReadsTheHexFile) {
     write("prog.asm", src + " END\n");
     ASSERT_EQ(run("prog.asm"), 0);
     std::string cmd =
-        "cd '" + dir_.string() + "' && srec_cat prog.HEX -Intel -o prog.bin -Binary >srec.txt 2>&1";
+        "cd '" + dir_.string() + "' && srec_cat prog.hex -Intel -o prog.bin -Binary >srec.txt 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << read("srec.txt");
     std::string bin = read("prog.bin");
     ASSERT_EQ(bin.size(), 0x100u + 50u);

@@ -101,7 +101,7 @@ TEST_F(OnTheKit, TypeAssembleFixLoadAndRun) {
     EXPECT_TRUE(errors.contains(QStringLiteral("TMDO")));
     EXPECT_FALSE(errors.contains(QStringLiteral("RAM, ROM")));
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("Meus \"Programas\"/pisca ação 'v2'.lst"))));
-    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Meus \"Programas\"/pisca ação 'v2'.HEX"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Meus \"Programas\"/pisca ação 'v2'.hex"))));
 
     // Nothing to load yet.
     choose(c::kCarregarEditor);
@@ -130,7 +130,7 @@ TEST_F(OnTheKit, TypeAssembleFixLoadAndRun) {
     flush();
     ASSERT_FALSE(editorOpen());
     ASSERT_TRUE(commands().Load_Request);
-    EXPECT_TRUE(QFileInfo(commands().Load_Hex_File).fileName().endsWith(QStringLiteral(".HEX")));
+    EXPECT_TRUE(QFileInfo(commands().Load_Hex_File).fileName().endsWith(QStringLiteral(".hex"), Qt::CaseInsensitive));
     window->Timer1Timer();
     EXPECT_FALSE(commands().Load_Request);
     EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
