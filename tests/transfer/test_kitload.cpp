@@ -314,10 +314,12 @@ TEST_F(KitloadPeer, WriteInPcModeByteForByte) {
     EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
     EXPECT_TRUE(peer.done());
     EXPECT_FALSE(peer.isOpen());
-    // On a terminal, the progress of each transfer on one line.
-    EXPECT_NE(err.str().find("\rGravando " + p.string() + ": 2 de 2 bytes\n"), std::string::npos)
+    // On a terminal, the progress of each transfer on one line, with its
+    // percentage.
+    EXPECT_NE(err.str().find("\rGravando " + p.string() + ": 100% (2 de 2 bytes)\n"),
+              std::string::npos)
         << err.str();
-    EXPECT_NE(err.str().find("\rVerificando " + p.string() + ": 2 de 2 bytes\n"),
+    EXPECT_NE(err.str().find("\rVerificando " + p.string() + ": 100% (2 de 2 bytes)\n"),
               std::string::npos);
 }
 
