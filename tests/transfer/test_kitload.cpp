@@ -527,10 +527,16 @@ class KitloadBadFile : public KitloadPeer,
 TEST_P(KitloadBadFile, IsRefusedNamingTheLineBeforeAByteIsSent) {
     const ktx::testing::BadHexCase& c = GetParam();
     const fs::path p = file("p.hex", c.text);
-    EXPECT_EQ(runWith({"write", p.string()}), kFailed);
-    EXPECT_EQ(err.str(), "kitload: " + p.string() + ": linha " + std::to_string(c.strictLine) +
-                             ": " + c.strictMessage + "\n");
-    EXPECT_TRUE(peer.events().empty());
+    // The file to verify is read as whole as the one to write, even after
+    // an operation that would come first.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"write", p.string()}, {"regs", "verify", p.string()}}) {
+        err.str("");
+        EXPECT_EQ(runWith(args), kFailed) << args.front();
+        EXPECT_EQ(err.str(), "kitload: " + p.string() + ": linha " + std::to_string(c.strictLine) +
+                                 ": " + c.strictMessage + "\n");
+        EXPECT_TRUE(peer.events().empty()) << args.front();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KitloadBadFile, ::testing::ValuesIn(refusedByTheTools()),
@@ -567,6 +573,54 @@ TEST_F(KitloadPeer, AVerifyThatDiffersFails) {
     EXPECT_EQ(runWith({"write", p.string()}), kFailed);
     EXPECT_NE(err.str().find("o primeiro em 0031 (carregado 00, lido 99)"), std::string::npos)
         << err.str();
+}
+
+// verify reads the file's runs back and sends nothing else: no load, no PC.
+// Past the first eight differences it says how many more there are.
+TEST_F(KitloadPeer, VerifyOnlyReadsAndListsTheFirstDifferences) {
+    // Ten bytes 00..09 at 0030h and one byte 77h at 0050h.
+    const fs::path p =
+        file("p.hex", ":0A0030000001020304050607080999\r\n:010050007738\r\n:00000001FF\r\n");
+    ts::readRange(peer, 0x0030, 0x0039,
+                  {0x00, 0x11, 0x02, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19});
+    ts::readRange(peer, 0x0050, 0x0050, {0xA0});
+    EXPECT_EQ(runWith({"verify", p.string()}), kFailed);
+    EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+    EXPECT_TRUE(peer.done());
+    EXPECT_FALSE(peer.isOpen());
+    EXPECT_EQ(err.str(), "kitload: " + p.string() +
+                             ": 9 de 11 bytes do kit diferem do arquivo:\n"
+                             "  0031: kit 11, arquivo 01\n"
+                             "  0033: kit 13, arquivo 03\n"
+                             "  0034: kit 14, arquivo 04\n"
+                             "  0035: kit 15, arquivo 05\n"
+                             "  0036: kit 16, arquivo 06\n"
+                             "  0037: kit 17, arquivo 07\n"
+                             "  0038: kit 18, arquivo 08\n"
+                             "  0039: kit 19, arquivo 09\n"
+                             "  (e mais 1)\n");
+}
+
+TEST_F(KitloadPeer, VerifyOfTheSameBytesSucceedsWithItsProgress) {
+    const fs::path p = file("p.hex", ":020030000200CC\r\n:00000001FF\r\n");
+    ts::readRange(peer, 0x0030, 0x0031, {0x02, 0x00});
+    EXPECT_EQ(runWith({"verify", p.string()}, true), kDone) << err.str();
+    EXPECT_TRUE(peer.done());
+    // The first update is shown at once, the last always; the percentage
+    // keeps its width, so that the line is rewritten over itself.
+    EXPECT_EQ(err.str(), "\rVerificando " + p.string() + ":  50% (1 de 2 bytes)" +
+                             "\rVerificando " + p.string() + ": 100% (2 de 2 bytes)\n" +
+                             p.string() + ": 2 bytes iguais aos do kit\n");
+}
+
+TEST_F(KitloadPeer, VerifyAsksForPcMode) {
+    const fs::path p = file("p.hex", ":020030000200CC\r\n:00000001FF\r\n");
+    peer = link::ScriptedPeer();
+    peer.hold();
+    peer.unsolicited({'T'});
+    EXPECT_EQ(runWith({"verify", p.string()}), kFailed);
+    EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+    EXPECT_EQ(err.str(), "KTX-5170 no modo teclado\nkitload: verify pede o KTX-5170 no modo PC\n");
 }
 
 TEST_F(KitloadPeer, KeyboardModeWritesWithoutTheLoadCommand) {
