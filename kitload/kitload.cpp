@@ -84,30 +84,63 @@ private:
     std::ostream& err_;
 };
 
-// Shows the progress of a transfer on err, on one line, when err is a terminal.
+// Shows the progress of a transfer on err, on one line rewritten in place,
+// when `enabled` (err is a terminal and kitload is not quiet):
+// "Gravando P.hex:  42% (129 de 307 bytes)".
 class ProgressLine {
 public:
-    ProgressLine(const Io& io, std::string what) : io_(io), what_(std::move(what)) {}
+    ProgressLine(const Io& io, bool enabled, std::string what)
+        : io_(io), enabled_(enabled), what_(std::move(what)) {}
     ~ProgressLine() {
         if (shown_) io_.err << "\n";
     }
     transfer::Progress callback() {
-        if (!io_.progress) return {};
+        if (!enabled_) return {};
         return [this](size_t done, size_t total) {
             const auto now = std::chrono::steady_clock::now();
             if (done < total && now - last_ < std::chrono::milliseconds(100)) return;
             last_ = now;
             shown_ = true;
-            io_.err << "\r" << what_ << ": " << done << " de " << total << " bytes" << std::flush;
+            // Rounded down: 100% only once every byte has gone.
+            const auto percent = static_cast<unsigned>(total == 0 ? 100 : done * 100 / total);
+            char pct[8];
+            std::snprintf(pct, sizeof pct, "%3u%%", percent);
+            io_.err << "\r" << what_ << ": " << pct << " (" << done << " de " << total << " bytes)"
+                    << std::flush;
         };
     }
 
 private:
     const Io& io_;
+    bool enabled_;
     std::string what_;
     bool shown_ = false;
     std::chrono::steady_clock::time_point last_{};
 };
+
+// The runs of addresses an image loads, as the user reads them:
+// "0020-0026, 0800-092B" (a lone byte by its address); past eight runs, how
+// many more there are.
+std::string rangesText(const std::vector<std::pair<uint16_t, uint16_t>>& ranges) {
+    constexpr size_t kShown = 8;
+    std::string text;
+    for (size_t i = 0; i < ranges.size() && i < kShown; ++i) {
+        const auto [first, last] = ranges[i];
+        if (i > 0) text += ", ";
+        text += first == last ? hex4(first) : hex4(first) + "-" + hex4(last);
+    }
+    if (ranges.size() > kShown)
+        text += " e mais " + std::to_string(ranges.size() - kShown) + " faixas";
+    return text;
+}
+
+// "307 bytes em 0020-0026, 0800-092B": the bytes an image loads, and where.
+std::string extentText(const hex::Image& image) {
+    const auto ranges = transfer::loadedRanges(image);
+    size_t bytes = 0;
+    for (const auto& [first, last] : ranges) bytes += size_t(last - first) + 1;
+    return std::to_string(bytes) + " bytes em " + rangesText(ranges);
+}
 
 // What a file that cannot be written gets: its name and the system's reason.
 std::string cannotWrite(const std::string& file, const fileio::WriteError& error) {
@@ -127,6 +160,7 @@ public:
 
     // Opens the port and waits for the kit's mode byte after its RESET.
     bool connect() {
+        detail("Abrindo a porta " + portText());
         if (!port_.open()) {
             io_.err << "kitload: não foi possível abrir a porta " << portText() << "\n";
             return false;
@@ -138,8 +172,10 @@ public:
         link_.DTR_Level = 0;
         port_.purge(true, false);  // a byte left over is no answer to RESET
         if (io_.pressReset) {
+            detail("Apertando o RESET do kit virtual");
             io_.pressReset();
         } else {
+            // A request, not news: said even when quiet.
             io_.err << "Pressione o botão RESET do KTX-5170...\n";
         }
         const auto until = std::chrono::steady_clock::now() + options_.resetWait;
@@ -162,10 +198,11 @@ public:
             link_.DSR_Level = dsr ? 0 : 1;
             port_.setDtr(dsr);
             link_.DTR_Level = dsr ? 0 : 1;
-            io_.err << "KTX-5170 no modo teclado\n";
+            say("KTX-5170 no modo teclado");
         } else {
             if (!port_.modemStatus(status)) return noModemLines();
             link_.DSR_Level = (status & link::kModemDsrOn) ? 0 : 1;
+            detail("KTX-5170 no modo PC");
         }
         return true;
     }
@@ -186,50 +223,69 @@ public:
     }
 
     bool write(const Operation& op, const hex::Image& image) {
+        detail("Gravando " + op.file + ": " + extentText(image));
         if (keyboard_) ask("Coloque o módulo no modo de carregamento");
         transfer::LoadResult loaded;
         {
-            ProgressLine line(io_, "Gravando " + op.file);
+            ProgressLine line(io_, showProgress(), "Gravando " + op.file);
             if (!keyboard_ && kit_.loadCommand() != Outcome::Ok) return lost();
             loaded = transfer::sendRecords(kit_, transfer::loadText(image),
                                            {keyboard_, line.callback()});
         }
         if (loaded.end != transfer::LoadEnd::Completed) return lost();
+        detail(op.file + ": " + std::to_string(loaded.records) + " registro(s) enviado(s)");
         if (keyboard_) {
-            io_.err << op.file << ": " << image.dataBytes
-                    << " bytes gravados (sem verificação no modo teclado)\n";
+            say(op.file + ": " + std::to_string(image.dataBytes) +
+                " bytes gravados (sem verificação no modo teclado)");
             return true;
         }
         // The program counter goes to the program's start, as after a load
         // from the program's menu.
         if (image.start && !writePc(*image.start)) return false;
         if (!options_.verify) {
-            io_.err << op.file << ": " << image.dataBytes << " bytes gravados\n";
+            say(op.file + ": " + std::to_string(image.dataBytes) + " bytes gravados");
             return true;
         }
-        transfer::VerifyResult v;
-        {
-            ProgressLine line(io_, "Verificando " + op.file);
-            v = transfer::verify(kit_, loaded.sent, line.callback());
-        }
-        if (v.outcome != Outcome::Ok) return lost();
-        if (v.differing > 0) {
-            const transfer::Mismatch& m = v.first.front();
-            io_.err << "kitload: " << op.file << ": a verificação encontrou " << v.differing
+        const std::optional<transfer::VerifyResult> v = readBack(op.file, loaded.sent);
+        if (!v) return false;
+        if (v->differing > 0) {
+            const transfer::Mismatch& m = v->first.front();
+            io_.err << "kitload: " << op.file << ": a verificação encontrou " << v->differing
                     << " byte(s) diferente(s); o primeiro em " << hex4(m.address) << " (carregado "
                     << hex2(m.expected) << ", lido " << hex2(m.found) << ")\n";
             return false;
         }
-        io_.err << op.file << ": " << v.compared << " bytes gravados e verificados\n";
+        say(op.file + ": " + std::to_string(v->compared) + " bytes gravados e verificados");
         return true;
+    }
+
+    // Compares the file's bytes with the kit's program memory, writing nothing.
+    bool verify(const Operation& op, const hex::Image& image) {
+        if (!pcMode("verify")) return false;
+        const std::optional<transfer::VerifyResult> v = readBack(op.file, image);
+        if (!v) return false;
+        if (v->differing == 0) {
+            say(op.file + ": " + std::to_string(v->compared) + " bytes iguais aos do kit");
+            return true;
+        }
+        io_.err << "kitload: " << op.file << ": " << v->differing << " de " << v->compared
+                << " bytes do kit diferem do arquivo:\n";
+        for (const transfer::Mismatch& m : v->first)
+            io_.err << "  " << hex4(m.address) << ": kit " << hex2(m.found) << ", arquivo "
+                    << hex2(m.expected) << "\n";
+        if (v->differing > v->first.size())
+            io_.err << "  (e mais " << v->differing - v->first.size() << ")\n";
+        return false;
     }
 
     bool read(const Operation& op) {
         if (keyboard_) ask("Aperte a tecla Serial - opção Salvar no KTX-5170");
+        detail("Lendo " + hex4(op.first) + "-" + hex4(op.last) + " (" +
+               std::to_string(op.last - op.first + 1) + " bytes) para " + op.file);
         std::string text;
         Outcome got;
         {
-            ProgressLine line(io_, "Lendo " + op.file);
+            ProgressLine line(io_, showProgress(), "Lendo " + op.file);
             got = isSource(op.file)
                       ? transfer::readSource(kit_, op.first, op.last, text, line.callback())
                       : transfer::readHex(kit_, op.first, op.last, text, line.callback());
@@ -244,7 +300,7 @@ public:
             io_.err << cannotWrite(op.file, e);
             return false;
         }
-        io_.err << op.file << ": " << hex4(op.first) << "-" << hex4(op.last) << " lidos\n";
+        say(op.file + ": " + hex4(op.first) + "-" + hex4(op.last) + " lidos");
         return true;
     }
 
@@ -252,7 +308,7 @@ public:
         if (!pcMode("run")) return false;
         if (op.address && !writePc(*op.address)) return false;
         if (kit_.startRun() != Outcome::Ok) return lost();
-        io_.err << "Executando...\n";
+        say("Executando...");
         const auto until = std::chrono::steady_clock::now() + options_.runLimit;
         while (!link_.takeArrived({'y'})) {
             if (std::chrono::steady_clock::now() >= until) {
@@ -264,11 +320,13 @@ public:
         }
         link::BlockSink none;
         if (kit_.finishRun(0, 0, op.address.value_or(0), none) != Outcome::Ok) return lost();
+        detail("O programa voltou ao monitor");
         return true;
     }
 
     bool regs() {
         if (!pcMode("regs")) return false;
+        detail("Lendo os registradores");
         struct Sink : link::BlockSink {
             void registers(const link::RegImage& r) override { image = r; }
             void intRow(int row, uint8_t a) override { rows[size_t(row)] = a; }
@@ -294,10 +352,36 @@ public:
         for (unsigned n = 0; n < 8; ++n)
             line += " R" + std::to_string(n) + "=" + hex2(sink.ram[bank * 8 + n]);
         io_.out << line << "\n";
+        detail("Registradores lidos");
         return true;
     }
 
 private:
+    // News of the work: said unless quiet.
+    void say(const std::string& text) {
+        if (options_.verbosity != Verbosity::Quiet) io_.err << text << "\n";
+    }
+    // The steps in detail: said when verbose.
+    void detail(const std::string& text) {
+        if (options_.verbosity == Verbosity::Verbose) io_.err << text << "\n";
+    }
+    bool showProgress() const { return io_.progress && options_.verbosity != Verbosity::Quiet; }
+    // Reads the kit's program memory over the runs `image` loads and
+    // compares it with `image`; nothing when the link was lost (said).
+    std::optional<transfer::VerifyResult> readBack(const std::string& file,
+                                                   const hex::Image& image) {
+        detail("Verificando " + file + ": " + extentText(image));
+        transfer::VerifyResult v;
+        {
+            ProgressLine line(io_, showProgress(), "Verificando " + file);
+            v = transfer::verify(kit_, image, line.callback());
+        }
+        if (v.outcome != Outcome::Ok) {
+            lost();
+            return std::nullopt;
+        }
+        return v;
+    }
     bool lost() {
         if (!host_.lost) io_.err << "kitload: a ligação com o KTX-5170 se perdeu\n";
         return false;
@@ -324,6 +408,7 @@ private:
                 return false;
             }
         }
+        detail("PC posto em " + hex4(pc));
         return true;
     }
 
@@ -383,6 +468,12 @@ Parsed parse(const std::vector<std::string>& args) {
                 port == link::kVirtualKitPort || !o.portMap.parse(port + v->substr(v->find('='))))
                 return fail("mapeamento inválido: " + v.value_or("") +
                             " (use COMn=DISPOSITIVO, n de 1 a 4)");
+        } else if (arg == "-q" || arg == "--quiet" || arg == "-v" || arg == "--verbose") {
+            const Verbosity v =
+                arg == "-q" || arg == "--quiet" ? Verbosity::Quiet : Verbosity::Verbose;
+            if (o.verbosity != Verbosity::Normal && o.verbosity != v)
+                return fail("-q e -v não podem ser usadas juntas");
+            o.verbosity = v;
         } else if (arg == "--no-verify") {
             o.verify = false;
         } else if (arg == "--wait" || arg == "--timeout") {
@@ -396,6 +487,9 @@ Parsed parse(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) return fail("write pede um arquivo");
             Operation op{Operation::Write, args[++i], 0, 0, std::nullopt};
             o.operations.push_back(op);
+        } else if (arg == "verify") {
+            if (i + 1 >= args.size()) return fail("verify pede um arquivo");
+            o.operations.push_back({Operation::Verify, args[++i], 0, 0, std::nullopt});
         } else if (arg == "read") {
             if (i + 3 >= args.size()) return fail("read pede PRIMEIRO ÚLTIMO ARQUIVO");
             const auto first = parseAddress(args[i + 1]);
@@ -438,6 +532,9 @@ std::string help() {
            "As operações rodam em ordem, numa só conexão:\n"
            "  write ARQUIVO.hex        grava o programa no kit, põe o PC no seu início e\n"
            "                           confere o que foi gravado\n"
+           "  verify ARQUIVO.hex       compara o arquivo com a memória de programa do kit,\n"
+           "                           sem gravar nada; diz os primeiros endereços que\n"
+           "                           diferem (o byte do kit e o do arquivo)\n"
            "  read PRIMEIRO ÚLTIMO ARQUIVO\n"
            "                           lê a memória de programa de PRIMEIRO a ÚLTIMO\n"
            "                           (hexadecimal) para ARQUIVO: código fonte se ele\n"
@@ -458,27 +555,32 @@ std::string help() {
            "                           padrão: os do programa; no Linux, de início,\n"
            "                           COM1..COM4 = /dev/ttyS0../dev/ttyS3\n"
            "  --no-verify              write não confere o que gravou\n"
+           "  -q, --quiet              só os erros (e os pedidos, como o do RESET)\n"
+           "  -v, --verbose            diz cada passo ao começar e ao terminar, com os\n"
+           "                           bytes e os endereços\n"
            "  --wait S                 espera o RESET do kit por até S segundos (padrão 60)\n"
            "  --timeout S              run espera o fim do programa por até S segundos\n"
            "                           (padrão 10)\n"
-           "  --help                   mostra esta ajuda\n"
+           "  -h, --help               mostra esta ajuda\n"
            "  --version                mostra a versão\n"
            "\n"
-           "Os arquivos de write são lidos antes de abrir a porta, com as regras estritas\n"
-           "(soma de verificação, tamanho de cada registro, nenhum registro além de FFFFh,\n"
-           "nenhum endereço com dois valores, dados antes do registro de fim, até 16 MB):\n"
-           "um arquivo com defeito não envia nada ao kit. Com o kit no modo teclado, write e read pedem a tecla do kit\n"
-           "e esperam Enter; run e regs pedem o modo PC.\n"
+           "Os arquivos de write e verify são lidos antes de abrir a porta, com as regras\n"
+           "estritas (soma de verificação, tamanho de cada registro, nenhum registro além de\n"
+           "FFFFh, nenhum endereço com dois valores, dados antes do registro de fim, até\n"
+           "16 MB): um arquivo com defeito não envia nada ao kit. Com o kit no modo\n"
+           "teclado, write e read pedem a tecla do kit e esperam Enter; verify, run e\n"
+           "regs pedem o modo PC. Com a saída de erros num terminal, o progresso de cada\n"
+           "transferência aparece nela, com a porcentagem; fora de um terminal, não.\n"
            "\n"
            "Código de saída: 0 tudo feito; 1 uma operação falhou (ligação perdida,\n"
-           "verificação com diferenças, arquivo com defeito); 2 erro nos argumentos.\n";
+           "write ou verify com diferenças, arquivo com defeito); 2 erro nos argumentos.\n";
 }
 
 int run(const Options& options, link::SerialPort& port, const Io& io) {
-    // Every file to write is read first: a bad one sends nothing at all.
+    // Every file to write or verify is read first: a bad one sends nothing at all.
     std::vector<hex::Image> images;
     for (const Operation& op : options.operations) {
-        if (op.kind != Operation::Write) continue;
+        if (op.kind != Operation::Write && op.kind != Operation::Verify) continue;
         hex::ImageResult read = hex::readImageFile(op.file, hex::Rules::Strict);
         if (read.error.kind == hex::ErrorKind::CannotOpen) {
             io.err << "kitload: " << op.file << ": não foi possível abrir o arquivo\n";
@@ -508,6 +610,9 @@ int run(const Options& options, link::SerialPort& port, const Io& io) {
         switch (op.kind) {
             case Operation::Write:
                 ok = session.write(op, images[image++]);
+                break;
+            case Operation::Verify:
+                ok = session.verify(op, images[image++]);
                 break;
             case Operation::Read:
                 ok = session.read(op);

@@ -5,11 +5,14 @@
 //   kitload [--port COM1..COM4|virtual] [--map COMn=DEVICE] OPERATION...
 //
 // The operations run in order over one connection: `write FILE.hex` (then
-// verifies), `read FIRST LAST FILE` (.hex or .asm by extension, HEX
-// otherwise), `run [ADDR]`, `regs`. The files to write are read (by the
+// verifies), `verify FILE.hex` (compares the file with the kit's memory),
+// `read FIRST LAST FILE` (.hex or .asm by extension, HEX otherwise),
+// `run [ADDR]`, `regs`. The files to write or verify are read (by the
 // strict rules) and the files to read into checked before the port is
 // opened, so a bad file sends nothing; a read is written whole or not at
-// all, and a failure says the system's reason.
+// all, and a failure says the system's reason. `-q` leaves only the errors
+// (and the requests to the user) on err, `-v` says each step as it starts
+// and ends.
 // Exit status: 0 done, 1 an operation failed, 2 bad usage.
 #pragma once
 
@@ -28,10 +31,17 @@ namespace ktx::kitload {
 
 // One operation of the command line.
 struct Operation {
-    enum Kind { Write, Read, Run, Regs } kind;
-    std::string file;                 // write, read
+    enum Kind { Write, Verify, Read, Run, Regs } kind;
+    std::string file;                 // write, verify, read
     uint16_t first = 0, last = 0;     // read
     std::optional<uint16_t> address;  // run: where to start (else the present PC)
+};
+
+// How much kitload says on err.
+enum class Verbosity {
+    Quiet,    // errors and the requests to the user only
+    Normal,   // the end of each operation too, and progress on a terminal
+    Verbose,  // each step as it starts and ends, with its bytes and addresses
 };
 
 // What the command line asks for.
@@ -42,6 +52,7 @@ struct Options {
     bool portGiven = false;              // --port or --virtual-kit was given
     link::PortMap portMap;               // the device behind each COM name
     bool verify = true;                  // read each write back
+    Verbosity verbosity = Verbosity::Normal;  // what is said on err
     std::chrono::seconds resetWait{60};  // how long to wait for the kit's RESET
     std::chrono::seconds runLimit{10};   // how long a run may take
     std::vector<Operation> operations;
@@ -69,7 +80,7 @@ constexpr int kDone = 0, kFailed = 1, kBadUsage = 2;
 struct Io {
     std::ostream& out;                 // results (the register image)
     std::ostream& err;                 // messages and progress
-    bool progress = false;             // show progress on err (a terminal)
+    bool progress = false;             // err is a terminal: show progress there (not with -q)
     std::function<void()> pressReset;  // presses the kit's RESET (virtual kit), or empty
     std::function<void(const std::string&)>
         askUser;  // shows a request and waits for Enter, or empty

@@ -1,5 +1,6 @@
 // kitload: run as a program on its virtual kit, and in-process over a
 // scripted kit, byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -71,6 +73,59 @@ protected:
                                     "' </dev/null";
         const int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+    }
+    // Runs the program with `args` and its stderr on a pseudo-terminal in
+    // raw mode: `err` holds the bytes as kitload wrote them.
+    Result kitloadOnATerminal(const std::vector<std::string>& args) {
+        struct termios raw {};
+        ::cfmakeraw(&raw);
+        int master = -1, slave = -1;
+        if (::openpty(&master, &slave, nullptr, &raw, nullptr) != 0) {
+            ADD_FAILURE() << "openpty: " << std::strerror(errno);
+            return {};
+        }
+        // All the child needs is made here: after fork it only redirects
+        // and runs the program.
+        const fs::path outPath = dir / "stdout";
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<std::string> env = {"XDG_CONFIG_HOME=" + dir.string()};
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0) env.emplace_back(*e);
+        std::vector<char*> argv = {const_cast<char*>(KITLOAD_PATH)}, envp;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const pid_t pid = ::fork();
+        if (pid < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
+        if (pid == 0) {
+            if (::chdir(dir.c_str()) != 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+                ::dup2(slave, 2) < 0)
+                ::_exit(127);
+            ::execve(KITLOAD_PATH, argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(slave);
+        ::close(in);
+        ::close(out);
+        // Until the program ends: then the terminal reads end (EIO).
+        std::string err;
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n > 0) {
+                err.append(buf, size_t(n));
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                break;
+            }
+        }
+        ::close(master);
+        int status = 0;
+        if (pid > 0) ::waitpid(pid, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(outPath), err};
     }
 
     fs::path dir;
@@ -201,9 +256,185 @@ TEST_F(KitloadTest, APortWithoutModemLinesIsRefusedAtOnce) {
 TEST_F(KitloadTest, HelpDocumentsTheOperations) {
     const Result r = kitload("--help");
     EXPECT_EQ(r.status, 0);
-    for (const char* part : {"write ARQUIVO.hex", "read PRIMEIRO ÚLTIMO ARQUIVO", "run [ENDEREÇO]",
-                             "regs", "--port", "--map COMn=DISPOSITIVO", "Código de saída"})
+    for (const char* part :
+         {"write ARQUIVO.hex", "verify ARQUIVO.hex", "read PRIMEIRO ÚLTIMO ARQUIVO",
+          "run [ENDEREÇO]", "regs", "--port", "--map COMn=DISPOSITIVO", "-q, --quiet",
+          "-v, --verbose", "com a porcentagem", "Código de saída"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
+}
+
+// ---- What kitload says: -q, -v, and progress on a terminal ----
+
+// MOV A,#55h / INC A / INC A / MOV P1,A / RET at 0100h, and a patch that
+// changes its byte at 0104h (F5h) to AAh.
+const char kProgramR[] = ":0701000074550404F5902280\r\n:00000001FF\r\n";
+const char kPatchOfR[] = ":01010400AA50\r\n:00000001FF\r\n";
+const char kRegsOfR[] =
+    "PC=0100 A=00 B=00 PSW=00 SP=07 DPTR=0000 R0=00 R1=00 R2=00 R3=00 R4=00 R5=00 R6=00 "
+    "R7=00\n";
+
+// stderr in a file: no progress at any level, only the level's messages.
+struct SayCase {
+    std::string name;
+    std::string args;  // after --port virtual
+    int status;
+    std::string out, err;
+};
+
+const std::string kAllOperations = "write R.hex verify R.hex read 0100 0106 q.hex regs";
+
+const SayCase kSayCases[] = {
+    {"Normal", kAllOperations, kDone, kRegsOfR,
+     "R.hex: 7 bytes gravados e verificados\n"
+     "R.hex: 7 bytes iguais aos do kit\n"
+     "q.hex: 0100-0106 lidos\n"},
+    {"Quiet", "-q " + kAllOperations, kDone, kRegsOfR, ""},
+    {"QuietLong", "--quiet " + kAllOperations, kDone, kRegsOfR, ""},
+    {"Verbose", "-v " + kAllOperations, kDone, kRegsOfR,
+     std::string("Abrindo a porta ") + link::kVirtualKitPort +
+         "\n"
+         "Apertando o RESET do kit virtual\n"
+         "KTX-5170 no modo PC\n"
+         "Gravando R.hex: 7 bytes em 0100-0106\n"
+         "R.hex: 1 registro(s) enviado(s)\n"
+         "PC posto em 0100\n"
+         "Verificando R.hex: 7 bytes em 0100-0106\n"
+         "R.hex: 7 bytes gravados e verificados\n"
+         "Verificando R.hex: 7 bytes em 0100-0106\n"
+         "R.hex: 7 bytes iguais aos do kit\n"
+         "Lendo 0100-0106 (7 bytes) para q.hex\n"
+         "q.hex: 0100-0106 lidos\n"
+         "Lendo os registradores\n"
+         "Registradores lidos\n"},
+    {"VerboseRunFromAnAddress", "--verbose write R.hex run 0100", kDone, "",
+     std::string("Abrindo a porta ") + link::kVirtualKitPort +
+         "\n"
+         "Apertando o RESET do kit virtual\n"
+         "KTX-5170 no modo PC\n"
+         "Gravando R.hex: 7 bytes em 0100-0106\n"
+         "R.hex: 1 registro(s) enviado(s)\n"
+         "PC posto em 0100\n"
+         "Verificando R.hex: 7 bytes em 0100-0106\n"
+         "R.hex: 7 bytes gravados e verificados\n"
+         "PC posto em 0100\n"
+         "Executando...\n"
+         "O programa voltou ao monitor\n"},
+    // Quiet keeps the errors.
+    {"QuietSaysTheMismatch", "-q write R.hex write X.hex verify R.hex", kFailed, "",
+     "kitload: R.hex: 1 de 7 bytes do kit diferem do arquivo:\n"
+     "  0104: kit AA, arquivo F5\n"},
+};
+
+class KitloadSays : public KitloadTest, public ::testing::WithParamInterface<SayCase> {};
+
+TEST_P(KitloadSays, WhatItsLevelSaysAndNoProgressOffATerminal) {
+    const SayCase& c = GetParam();
+    file("R.hex", kProgramR);
+    file("X.hex", kPatchOfR);
+    const Result r = kitload("--port virtual " + c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KitloadSays, ::testing::ValuesIn(kSayCases),
+                         NameBy<SayCase>{[](const SayCase& c) { return c.name; }});
+
+// One progress update on the terminal: "Gravando P.hex:  42% (129 de 307 bytes)".
+struct Update {
+    std::string what;
+    unsigned percent;
+    size_t done, total;
+};
+
+// The progress updates in what the terminal received: each begins with a
+// carriage return and ends where the next one or the line's end begins.
+std::vector<Update> updates(const std::string& terminal) {
+    static const std::regex update(R"(^(\w+ P\.hex): ( {0,2}\d{1,3})% \((\d+) de (\d+) bytes\)$)");
+    std::vector<Update> out;
+    size_t at = 0;
+    while ((at = terminal.find('\r', at)) != std::string::npos) {
+        ++at;
+        const size_t end = terminal.find_first_of("\r\n", at);
+        const std::string piece = terminal.substr(at, end - at);
+        std::smatch m;
+        if (!std::regex_match(piece, m, update)) {
+            ADD_FAILURE() << "not a progress update: " << piece;
+            continue;
+        }
+        out.push_back({m[1], unsigned(std::stoul(m[2])), std::stoul(m[3]), std::stoul(m[4])});
+    }
+    return out;
+}
+
+struct TerminalCase {
+    std::string name;
+    std::vector<std::string> flags;
+    bool progress;  // shown
+};
+
+class KitloadOnATerminal : public KitloadTest,
+                           public ::testing::WithParamInterface<TerminalCase> {};
+
+TEST_P(KitloadOnATerminal, ShowsProgressWithItsPercentageUnlessQuiet) {
+    const TerminalCase& c = GetParam();
+    file("P.hex", programP());
+    std::vector<std::string> args = {"--port", "virtual"};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    args.insert(args.end(), {"write", "P.hex", "verify", "P.hex"});
+    const Result r = kitloadOnATerminal(args);
+    ASSERT_EQ(r.status, kDone) << r.err;
+    if (!c.progress) {
+        EXPECT_EQ(r.err, "");
+        return;
+    }
+    const std::vector<Update> seen = updates(r.err);
+    std::set<std::string> finished;
+    for (const Update& u : seen) {
+        EXPECT_EQ(u.total, 307u) << u.what;
+        EXPECT_LE(u.done, u.total) << u.what;
+        // The percentage of the bytes done, rounded down: 100% only at the end.
+        EXPECT_EQ(u.percent, u.done * 100 / u.total) << u.what << " " << u.done;
+        if (u.done == u.total) finished.insert(u.what);
+    }
+    EXPECT_EQ(finished, (std::set<std::string>{"Gravando P.hex", "Verificando P.hex"})) << r.err;
+    // Each transfer's line is ended once it is done: the next message starts
+    // on a line of its own.
+    EXPECT_NE(r.err.find("Gravando P.hex: 100% (307 de 307 bytes)\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Verificando P.hex: 100% (307 de 307 bytes)\nP.hex: 307 bytes iguais"),
+              std::string::npos)
+        << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KitloadOnATerminal,
+                         ::testing::Values(TerminalCase{"Normal", {}, true},
+                                           TerminalCase{"Verbose", {"-v"}, true},
+                                           TerminalCase{"Quiet", {"-q"}, false}),
+                         NameBy<TerminalCase>{[](const TerminalCase& c) { return c.name; }});
+
+// ---- verify on the virtual kit ----
+
+TEST_F(KitloadTest, VerifyOfWhatTheKitHoldsSucceeds) {
+    file("P.hex", programP());
+    const Result r = kitload("--port virtual write P.hex verify P.hex");
+    EXPECT_EQ(r.status, kDone) << r.err;
+    EXPECT_NE(r.err.find("P.hex: 307 bytes iguais aos do kit\n"), std::string::npos) << r.err;
+}
+
+// A byte changed in the kit after the write (a one-byte program over it):
+// verify names its address, the kit's byte and the file's, and exits 1;
+// the operations after it do not run.
+TEST_F(KitloadTest, VerifyNamesAByteChangedInTheKit) {
+    file("P.hex", programP());
+    // P's byte at 0805h is 5 * 7 + 3 = 26h; the patch makes it 5Ah.
+    file("X.hex", ":010805005A98\r\n:00000001FF\r\n");
+    const Result r = kitload("--port virtual write P.hex write X.hex verify P.hex regs");
+    EXPECT_EQ(r.status, kFailed);
+    EXPECT_NE(r.err.find("kitload: P.hex: 1 de 307 bytes do kit diferem do arquivo:\n"
+                         "  0805: kit 5A, arquivo 26\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "") << "regs ran after the failed verify";
 }
 
 // ---- The command line ----
@@ -227,6 +458,9 @@ const UsageCase kUsageCases[] = {
     {"ReadBackwards", {"read", "0200", "0100", "q.hex"}, "passa do último"},
     {"ReadSourceTooShort", {"read", "0100", "0101", "q.asm"}, "três bytes"},
     {"ZeroTimeout", {"--timeout", "0", "run"}, "--timeout pede"},
+    {"VerifyWithoutFile", {"regs", "verify"}, "verify pede um arquivo"},
+    {"QuietAndVerbose", {"-q", "--verbose", "regs"}, "-q e -v não podem ser usadas juntas"},
+    {"VerboseAndQuiet", {"-v", "--quiet", "regs"}, "-q e -v não podem ser usadas juntas"},
 };
 
 class KitloadUsage : public ::testing::TestWithParam<UsageCase> {};
@@ -293,10 +527,16 @@ class KitloadBadFile : public KitloadPeer,
 TEST_P(KitloadBadFile, IsRefusedNamingTheLineBeforeAByteIsSent) {
     const ktx::testing::BadHexCase& c = GetParam();
     const fs::path p = file("p.hex", c.text);
-    EXPECT_EQ(runWith({"write", p.string()}), kFailed);
-    EXPECT_EQ(err.str(), "kitload: " + p.string() + ": linha " + std::to_string(c.strictLine) +
-                             ": " + c.strictMessage + "\n");
-    EXPECT_TRUE(peer.events().empty());
+    // The file to verify is read as whole as the one to write, even after
+    // an operation that would come first.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"write", p.string()}, {"regs", "verify", p.string()}}) {
+        err.str("");
+        EXPECT_EQ(runWith(args), kFailed) << args.front();
+        EXPECT_EQ(err.str(), "kitload: " + p.string() + ": linha " + std::to_string(c.strictLine) +
+                                 ": " + c.strictMessage + "\n");
+        EXPECT_TRUE(peer.events().empty()) << args.front();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KitloadBadFile, ::testing::ValuesIn(refusedByTheTools()),
@@ -314,10 +554,12 @@ TEST_F(KitloadPeer, WriteInPcModeByteForByte) {
     EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
     EXPECT_TRUE(peer.done());
     EXPECT_FALSE(peer.isOpen());
-    // On a terminal, the progress of each transfer on one line.
-    EXPECT_NE(err.str().find("\rGravando " + p.string() + ": 2 de 2 bytes\n"), std::string::npos)
+    // On a terminal, the progress of each transfer on one line, with its
+    // percentage.
+    EXPECT_NE(err.str().find("\rGravando " + p.string() + ": 100% (2 de 2 bytes)\n"),
+              std::string::npos)
         << err.str();
-    EXPECT_NE(err.str().find("\rVerificando " + p.string() + ": 2 de 2 bytes\n"),
+    EXPECT_NE(err.str().find("\rVerificando " + p.string() + ": 100% (2 de 2 bytes)\n"),
               std::string::npos);
 }
 
@@ -331,6 +573,54 @@ TEST_F(KitloadPeer, AVerifyThatDiffersFails) {
     EXPECT_EQ(runWith({"write", p.string()}), kFailed);
     EXPECT_NE(err.str().find("o primeiro em 0031 (carregado 00, lido 99)"), std::string::npos)
         << err.str();
+}
+
+// verify reads the file's runs back and sends nothing else: no load, no PC.
+// Past the first eight differences it says how many more there are.
+TEST_F(KitloadPeer, VerifyOnlyReadsAndListsTheFirstDifferences) {
+    // Ten bytes 00..09 at 0030h and one byte 77h at 0050h.
+    const fs::path p =
+        file("p.hex", ":0A0030000001020304050607080999\r\n:010050007738\r\n:00000001FF\r\n");
+    ts::readRange(peer, 0x0030, 0x0039,
+                  {0x00, 0x11, 0x02, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19});
+    ts::readRange(peer, 0x0050, 0x0050, {0xA0});
+    EXPECT_EQ(runWith({"verify", p.string()}), kFailed);
+    EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+    EXPECT_TRUE(peer.done());
+    EXPECT_FALSE(peer.isOpen());
+    EXPECT_EQ(err.str(), "kitload: " + p.string() +
+                             ": 9 de 11 bytes do kit diferem do arquivo:\n"
+                             "  0031: kit 11, arquivo 01\n"
+                             "  0033: kit 13, arquivo 03\n"
+                             "  0034: kit 14, arquivo 04\n"
+                             "  0035: kit 15, arquivo 05\n"
+                             "  0036: kit 16, arquivo 06\n"
+                             "  0037: kit 17, arquivo 07\n"
+                             "  0038: kit 18, arquivo 08\n"
+                             "  0039: kit 19, arquivo 09\n"
+                             "  (e mais 1)\n");
+}
+
+TEST_F(KitloadPeer, VerifyOfTheSameBytesSucceedsWithItsProgress) {
+    const fs::path p = file("p.hex", ":020030000200CC\r\n:00000001FF\r\n");
+    ts::readRange(peer, 0x0030, 0x0031, {0x02, 0x00});
+    EXPECT_EQ(runWith({"verify", p.string()}, true), kDone) << err.str();
+    EXPECT_TRUE(peer.done());
+    // The first update is shown at once, the last always; the percentage
+    // keeps its width, so that the line is rewritten over itself.
+    EXPECT_EQ(err.str(), "\rVerificando " + p.string() + ":  50% (1 de 2 bytes)" +
+                             "\rVerificando " + p.string() + ": 100% (2 de 2 bytes)\n" +
+                             p.string() + ": 2 bytes iguais aos do kit\n");
+}
+
+TEST_F(KitloadPeer, VerifyAsksForPcMode) {
+    const fs::path p = file("p.hex", ":020030000200CC\r\n:00000001FF\r\n");
+    peer = link::ScriptedPeer();
+    peer.hold();
+    peer.unsolicited({'T'});
+    EXPECT_EQ(runWith({"verify", p.string()}), kFailed);
+    EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+    EXPECT_EQ(err.str(), "KTX-5170 no modo teclado\nkitload: verify pede o KTX-5170 no modo PC\n");
 }
 
 TEST_F(KitloadPeer, KeyboardModeWritesWithoutTheLoadCommand) {
