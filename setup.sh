@@ -65,6 +65,9 @@ case "$mode" in
     # leaks are checked at each test program's exit.
     export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    # The system libraries' own leaks (fontconfig's configuration) are not
+    # this program's: tests/sanitizer/lsan.supp names them.
+    export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0
     cd build-sanitize
     run_tests
     ;;
