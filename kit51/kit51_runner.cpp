@@ -49,7 +49,9 @@ constexpr const char* kHelp =
     "aponta para ele. A memória começa zerada e a CPU parte do estado de RESET\n"
     "do 8051 (SP=07).\n"
     "\n"
-    "Código de saída: 0 execução concluída; 2 erro nos argumentos ou no arquivo.\n";
+    "Código de saída: 0 o programa voltou ao monitor; 3 cortado por --max antes de\n"
+    "voltar (um laço sem fim, ou --max pequeno demais); 2 erro nos argumentos ou no\n"
+    "arquivo.\n";
 
 std::optional<uint16_t> parseHexAddress(std::string s) {
     if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s = s.substr(2);
@@ -206,6 +208,7 @@ int kit51Main(const std::vector<std::string>& args, std::ostream& out, std::ostr
     const Cpu8051::Memory& mem = kit->memory();
     const uint64_t firstCycle = cpu.cycles();
     uint64_t executed = 0;
+    bool returned = false;
     if (trace) {
         while (executed < maxInstructions) {
             const uint16_t pc = cpu.pc();
@@ -214,7 +217,10 @@ int kit51Main(const std::vector<std::string>& args, std::ostream& out, std::ostr
             for (int i = 0; i < length; ++i) code[i] = mem[static_cast<uint16_t>(pc + i)];
             const uint64_t before = cpu.cycles();
             const RunResult r = run.step();
-            if (r.reason == StopReason::Returned) break;
+            if (r.reason == StopReason::Returned) {
+                returned = true;
+                break;
+            }
             if (r.instructions == 0) continue;  // an interrupt entry: its routine is traced
             ++executed;
             out << formatTraceLine(pc, std::span<const uint8_t>(code, length), cpu);
@@ -231,7 +237,10 @@ int kit51Main(const std::vector<std::string>& args, std::ostream& out, std::ostr
         while (executed < maxInstructions) {
             const RunResult r = run.advance(maxInstructions - executed);
             executed += r.instructions;
-            if (r.reason == StopReason::Returned) break;
+            if (r.reason == StopReason::Returned) {
+                returned = true;
+                break;
+            }
         }
     }
     std::string pcText = "PC=";
@@ -240,7 +249,11 @@ int kit51Main(const std::vector<std::string>& args, std::ostream& out, std::ostr
     const uint64_t total = cpu.cycles() - firstCycle;
     out << "Ciclos de máquina: " << total << " (" << isa::formatMachineTime(total, crystalHz)
         << " a " << isa::formatCrystal(crystalHz) << ")\n";
-    return 0;
+    if (returned) return 0;
+    // A script must tell a program that ended from one that was cut.
+    err << "kit51: o programa não voltou ao monitor em " << maxInstructions
+        << " instruções (--max)\n";
+    return kExitCut;
 }
 
 }  // namespace ktx::kit

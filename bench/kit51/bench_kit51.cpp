@@ -246,7 +246,8 @@ int main() {
             for (int i = 0; i < kOurRunsARound; ++i) {
                 const auto r =
                     bench::runProcess({kit51, "--max", std::to_string(n), hex}, dir / "kit51.out");
-                if (r.status != 0) {
+                // 3: --max ended the run at FIM, as it is meant to here.
+                if (r.status != 0 && r.status != 3) {
                     std::fprintf(stderr, "kit51 failed: %s\n", r.output.c_str());
                     return 1;
                 }

@@ -54,7 +54,9 @@ run)
     (( a + n - 1 > high )) && high=$((a + n - 1))
   done <"$hex"
   (( low >= 0 )) || fail "no code in $hex"
-  run=$("$kit51" --max 300000 "$hex") || fail "kit51 $hex"
+  # Lab programs loop forever: --max cuts them (status 3).
+  st=0; run=$("$kit51" --max 300000 "$hex" 2>/dev/null) || st=$?
+  [ "$st" -eq 3 ] || fail "kit51 $hex: exit $st"
   pc=$(sed -n 's/^PC=\([0-9A-F]\{4\}\) .*/\1/p' <<<"$run")
   [ -n "$pc" ] || fail "kit51 printed no PC: $run"
   (( 16#$pc >= low && 16#$pc <= high )) || fail "$name ran out of its code ($low..$high): $run"

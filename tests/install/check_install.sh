@@ -103,7 +103,9 @@ grep -q "ajuda     $stage$prefix/share/ktx5170/KTX-5170.HLP\$" <<<"\$help" || { 
 "$bin/asm51" PISCA.ASM >asm.out || { cat asm.out >&2; echo "FAIL: asm51" >&2; exit 1; }
 ls | grep -qi '^pisca\.hex\$' || { echo "FAIL: no HEX written" >&2; exit 1; }
 hex=\$(ls | grep -i '^pisca\.hex\$')
-"$bin/kit51" --max 50 "\$hex" >kit.out || { cat kit.out >&2; echo "FAIL: kit51" >&2; exit 1; }
+st=0; "$bin/kit51" --max 50 "\$hex" >kit.out 2>kit.err || st=\$?
+# 0: the program returned to the monitor (3 would be a cut by --max).
+[ "\$st" -eq 0 ] || { cat kit.out kit.err >&2; echo "FAIL: kit51 exit \$st" >&2; exit 1; }
 grep -q 'A=5A' kit.out || { cat kit.out >&2; echo "FAIL: kit51 did not run the program" >&2; exit 1; }
 XDG_CONFIG_HOME="$work/run" "$bin/kitload" --port virtual write "\$hex" run 0000 regs >load.out 2>load.err \
   || { cat load.err >&2; echo "FAIL: kitload" >&2; exit 1; }

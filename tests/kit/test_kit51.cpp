@@ -111,7 +111,9 @@ TEST(Kit51, MaxLimitsTheInstructionsOfAProgramThatNeverReturns) {
     // 0000: INC A / SJMP 0000h
     const std::string ok = writeFile("loop.hex", ":030000000480FD7C\n:00000001FF\n");
     const Result r = runKit51("--max 5 --trace '" + ok + "'");
-    ASSERT_EQ(r.status, 0) << r.err;
+    // Cut by --max, not ended: a status of its own, and a word on stderr.
+    ASSERT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.err, "kit51: o programa não voltou ao monitor em 5 instruções (--max)\n");
     const std::string expected = "0000 04  A=01 B=00 PSW=01 SP=07 DPTR=0000 " + kState0 + "\n" +
                                  "0001 80 FD  A=01 B=00 PSW=01 SP=07 DPTR=0000 " + kState0 + "\n" +
                                  "0000 04  A=02 B=00 PSW=01 SP=07 DPTR=0000 " + kState0 + "\n" +
@@ -139,10 +141,12 @@ TEST(Kit51, FullSpeedEndsWhereTheTraceEnds) {
     for (const char* max : {"0", "1", "5", "6", "13", "100", "2000"}) {
         const Result traced = runKit51(std::string("--max ") + max + " --trace '" + path + "'");
         const Result quiet = runKit51(std::string("--max ") + max + " '" + path + "'");
-        ASSERT_EQ(traced.status, 0) << traced.err;
-        ASSERT_EQ(quiet.status, 0) << quiet.err;
         const std::string last = traced.out.substr(traced.out.rfind("PC="));
         EXPECT_EQ(quiet.out, last) << "--max " << max;
+        // Cut by --max (3) unless the program reached its RET at 0111h (0).
+        const int status = last.rfind("PC=0111 ", 0) == 0 ? 0 : 3;
+        EXPECT_EQ(traced.status, status) << "--max " << max << ": " << traced.err;
+        EXPECT_EQ(quiet.status, status) << "--max " << max << ": " << quiet.err;
     }
     // Run to its end: on the RET at 0111h, after 256 rounds of the loop.
     const Result whole = runKit51("'" + path + "'");
@@ -168,7 +172,7 @@ TEST(Kit51, PrintsTheMachineCyclesAndTheirTime) {
 
     // Per traced line: the instruction's cycles, the running total, its time.
     const Result traced = runKit51("--start 0100 --max 4 --trace --cycles --clock=12.0 '" + path + "'");
-    ASSERT_EQ(traced.status, 0) << traced.err;
+    ASSERT_EQ(traced.status, 3) << traced.err;
     std::vector<std::string> tails;
     std::istringstream lines(traced.out);
     for (std::string line; std::getline(lines, line);) {
