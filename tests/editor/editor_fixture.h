@@ -163,6 +163,15 @@ protected:
         f.write(bytes);
         return p;
     }
+    // "&Abrir..." of a fresh file: an editor holding the file `name` with `bytes`, as read.
+    QString openFile(const QString& name, const QByteArray& bytes) {
+        const QString file = writeFile(name, bytes);
+        platform.answerOpenFile(file);
+        choose(c::kAbrir);
+        EXPECT_TRUE(editorOpen());
+        platform.clearRecord();
+        return file;
+    }
     static QByteArray readFile(const QString& p) {
         QFile f(p);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

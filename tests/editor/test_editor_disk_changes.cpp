@@ -26,15 +26,6 @@ enum OverwriteAnswer { kSubstituir = 0, kNaoSubstituir = 1 };
 
 class DiskChanges : public EditorTest {
 protected:
-    // An editor holding the file `name` with `bytes`, as read.
-    QString openFile(const QString& name, const QByteArray& bytes) {
-        const QString file = writeFile(name, bytes);
-        platform.answerOpenFile(file);
-        choose(c::kAbrir);
-        EXPECT_TRUE(editorOpen());
-        platform.clearRecord();
-        return file;
-    }
     // Another program writes `bytes` to `file`; its time moves on by
     // `seconds`, so the change shows whatever the clock's resolution.
     static void writeElsewhere(const QString& file, const QByteArray& bytes, int seconds = 2) {

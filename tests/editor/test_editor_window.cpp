@@ -60,15 +60,6 @@ protected:
         for (QLabel* l : panels()) out << l->text();
         return out;
     }
-    // An editor holding the file `name` with `text` (as saved).
-    QString openFile(const QString& name, const QByteArray& bytes) {
-        const QString file = writeFile(name, bytes);
-        platform.answerOpenFile(file);
-        choose(c::kAbrir);
-        EXPECT_TRUE(editorOpen());
-        platform.clearRecord();
-        return file;
-    }
     // The requests of one kind, in order.
     std::vector<TestPlatform::Request> requests(Kind kind) const {
         std::vector<TestPlatform::Request> out;
