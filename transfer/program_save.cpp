@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "isa51/decoder/decoder.h"
+#include "isa51/decoder/operand_names.h"
+#include "isa51/decoder/saved_source.h"
 #include "transfer/hex.h"
 
 namespace ktx::transfer {
@@ -34,9 +36,10 @@ link::Outcome readHex(link::KitCommands& kit, uint16_t first, uint16_t last, std
 }
 
 link::Outcome readSource(link::KitCommands& kit, uint16_t first, uint16_t last, std::string& text,
-                         const Progress& progress) {
+                         const Progress& progress,
+                         std::shared_ptr<const debuginfo::ListingInfo> listing) {
     const size_t total = first <= last ? size_t(last - first) + 1 : 0;
-    std::string out = decoder::sourceHeader(first);
+    std::vector<decoder::InstructionRecord> records;
     // Wider than 16 bits: the address may step past FFFFh.
     uint32_t a = first;
     while (a <= last) {
@@ -47,12 +50,13 @@ link::Outcome readSource(link::KitCommands& kit, uint16_t first, uint16_t last, 
         for (const decoder::InstructionRecord& record : window.records) {
             if (record.address > last || a >= 0x10000) continue;
             a += static_cast<uint32_t>(std::max(record.length, 0));
-            out += decoder::sourceLine(record);
+            records.push_back(record);
         }
         if (a == before) return link::Outcome::BadReply;  // the kit brings us no further
         if (progress) progress(std::min<size_t>(a - first, total), total);
     }
-    text = std::move(out) + decoder::sourceTrailer();
+    const decoder::OperandNames names(std::move(listing));
+    text = decoder::savedSource(first, records, names.listing() ? &names : nullptr);
     return link::Outcome::Ok;
 }
 

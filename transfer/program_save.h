@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "debuginfo/listing.h"
 #include "link/kit_commands.h"
 #include "transfer/program_load.h"
 
@@ -28,7 +30,11 @@ link::Outcome readHex(link::KitCommands& kit, uint16_t first, uint16_t last, std
 // A window that brings the address no further (the kit reports lengths of
 // 0) ends the reading with BadReply, as does a close not answered by 'n'.
 // `progress` hears the bytes covered so far, of last - first + 1.
+// With the program's `listing`, when every byte it places on the
+// instructions read is the one read, the source keeps the program's labels
+// and names the 8051's registers and bits (isa51/decoder/saved_source.h).
 link::Outcome readSource(link::KitCommands& kit, uint16_t first, uint16_t last, std::string& text,
-                         const Progress& progress = {});
+                         const Progress& progress = {},
+                         std::shared_ptr<const debuginfo::ListingInfo> listing = {});
 
 }  // namespace ktx::transfer

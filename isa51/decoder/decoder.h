@@ -19,8 +19,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ktx::decoder {
+
+class OperandNames;
+struct OperandName;
 
 // Most code bytes an instruction has and a record keeps.
 constexpr int kMaxCodeBytes = 3;
@@ -47,9 +51,20 @@ std::string Assemblar(uint16_t address, int length, const uint8_t* bytes);
 // Instruction text of a record.
 std::string instructionText(const InstructionRecord& record);
 
+// Instruction text of a record with its operands named by `names` (see
+// operand_names.h for which). When the text with every name is wider than
+// `width`, names are given up until it fits: first the last operand's, then
+// the first's, then both; a name is never cut.
+std::string instructionText(const InstructionRecord& record, const OperandNames& names,
+                            size_t width = std::string::npos);
+
 // Line of the program memory view, 32 characters: the code bytes ("XX "
 // each), the arrow, the instruction text from column 14, blanks.
 std::string viewLine(const InstructionRecord& record);
+
+// The same line with the operands named by `names`, within the same 32
+// characters (the instruction text has the 19 from column 14).
+std::string viewLine(const InstructionRecord& record, const OperandNames& names);
 
 // Line of a disassembled file: the instruction text padded to 32, "; [",
 // the address in four digits, the length digit, CR LF.
@@ -62,6 +77,11 @@ std::string fileLine(const InstructionRecord& record);
 // length the kit reports against the instruction's own, a jump whose
 // target wraps past the ends of the code space) are written as DB.
 std::string sourceText(const InstructionRecord& record);
+
+// The same with the operands named by `names`; every name written is added
+// to `used` (when given), for the source to declare it.
+std::string sourceText(const InstructionRecord& record, const OperandNames& names,
+                       std::vector<OperandName>* used);
 
 // Line written to a saved ".ASM" source: the record's source text padded
 // to 32 characters, "; [", the address in four digits, "]", CR LF.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "asm51/asm51.h"
+#include "debuginfo/listing.h"
 #include "isa51/decoder/decoder.h"
 #include "kit/virtual_kit.h"
 #include "link/kit_commands.h"
@@ -536,6 +537,53 @@ TEST_F(VirtualKitLink, SavedSourceAssemblesBackToTheKitsBytes) {
     // One line per instruction, with its address.
     EXPECT_NE(text.find("MOV   0F0H,R0                   ; ["), std::string::npos) << text;
     EXPECT_NE(text.find("DB    0A5H                      ; ["), std::string::npos) << text;
+}
+
+// Saved with the program's listing, the source keeps its labels and names
+// the registers and bits, and still assembles back to the kit's bytes. A
+// listing of other bytes (the kit's memory changed since) is not used.
+TEST_F(VirtualKitLink, SavedSourceWithTheListingKeepsTheLabels) {
+    const std::string program =
+        "$NOMOD51\n"
+        "TMOD    DATA 89H\n"
+        "TR0     BIT  8CH\n"
+        "        ORG 0200H\n"
+        "INICIO: MOV TMOD,#01H\n"
+        "        SETB TR0\n"
+        "LACO:   LCALL ATRASO\n"
+        "        CPL 90H.0\n"
+        "        SJMP LACO\n"
+        "ATRASO: DJNZ R7,ATRASO\n"
+        "        RET\n"
+        "        END\n";
+    const asm51::Result original = assembleText(program);
+    ASSERT_EQ(original.errorCount, 0) << original.listing;
+    const debuginfo::ListingRead listing = debuginfo::readListing(original.listing);
+    ASSERT_TRUE(listing.info) << listing.error;
+    const asm51::CodeBlock& block = original.code.at(0);
+    for (size_t i = 0; i < block.bytes.size(); ++i) kit.memory()[block.address + i] = block.bytes[i];
+    const uint16_t last = static_cast<uint16_t>(block.address + block.bytes.size() - 1);
+
+    std::string text;
+    ASSERT_EQ(readSource(commands, block.address, last, text, {}, listing.info), Outcome::Ok);
+    for (const char* expected : {"TMOD    DATA    89H\r\n", "TR0     BIT     8CH\r\n",
+                                 "P1      DATA    90H\r\n", "INICIO:\r\n", "LACO:\r\n",
+                                 "ATRASO:\r\n", "LCALL ATRASO ", "SJMP  LACO ", "CPL   P1.0 ",
+                                 "DJNZ  R7,ATRASO ", "MOV   TMOD,#01H "})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    const asm51::Result again = assembleText(text);
+    ASSERT_EQ(again.errorCount, 0) << again.listing;
+    ASSERT_EQ(again.code.size(), 1u) << text;
+    EXPECT_EQ(again.code[0].address, block.address);
+    EXPECT_EQ(again.code[0].bytes, block.bytes) << text;
+
+    // The kit's program changed under the listing: numbers only.
+    kit.memory()[block.address + 1] = 0x11;
+    std::string stale, plain;
+    ASSERT_EQ(readSource(commands, block.address, last, stale, {}, listing.info), Outcome::Ok);
+    ASSERT_EQ(readSource(commands, block.address, last, plain), Outcome::Ok);
+    EXPECT_EQ(stale, plain);
+    EXPECT_EQ(stale.find("INICIO"), std::string::npos);
 }
 
 }  // namespace
