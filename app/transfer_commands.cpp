@@ -18,6 +18,7 @@
 #include "transfer/program_load.h"
 #include "transfer/program_save.h"
 #include "transfer/ui/save_prog.h"
+#include "views/program_view.h"
 #include "views/ram_views.h"
 #include "views/register_panel.h"
 
@@ -388,10 +389,11 @@ void TransferCommands::Save_Prog() {
     Outcome got;
     {
         BusyHold busy(window_.state());
-        got =
-            source
-                ? transfer::readSource(window_.kit(), Save_Start, Save_End, text, status.callback())
-                : transfer::readHex(window_.kit(), Save_Start, Save_End, text, status.callback());
+        // The source keeps the labels of the program view's listing, if any.
+        got = source
+                  ? transfer::readSource(window_.kit(), Save_Start, Save_End, text,
+                                         status.callback(), window_.programView().symbols())
+                  : transfer::readHex(window_.kit(), Save_Start, Save_End, text, status.callback());
     }
     if (got != Outcome::Ok) {
         status.finish(u8("Leitura interrompida; nada foi gravado"));

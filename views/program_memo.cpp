@@ -1,10 +1,12 @@
 #include "views/program_memo.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QToolTip>
 
 namespace ktx::views {
 
@@ -101,6 +103,20 @@ void ProgramMemo::keyPressEvent(QKeyEvent* e) {
         }
     }
     QTextEdit::keyPressEvent(e);
+}
+
+bool ProgramMemo::viewportEvent(QEvent* e) {
+    if (e->type() == QEvent::ToolTip && lineToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(e);
+        const QTextCursor at = cursorForPosition(help->pos());
+        const QString hint = lineToolTip(at.blockNumber());
+        if (hint.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), hint, viewport());
+        return true;
+    }
+    return QTextEdit::viewportEvent(e);
 }
 
 }  // namespace ktx::views

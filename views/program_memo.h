@@ -28,6 +28,9 @@ public:
 
     // Runs for every key before the memo handles it.
     KeyDownHandler onKeyDown;
+    // The hint of line `i`, shown when the mouse rests on it; none when
+    // empty or unset.
+    std::function<QString(int i)> lineToolTip;
 
     // Replaces the whole text by these lines.
     void setLines(const QStringList& lines);
@@ -52,6 +55,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
 
 private:
     void fixLineHeights();

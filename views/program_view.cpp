@@ -71,6 +71,7 @@ ProgramView::ProgramView(VclPanel& panel, ViewDeps deps, const RegisterPanel& re
     controls::setBackgroundColor(*Mm_MP, vcl::clBtnFace);
     Mm_MP->setLines(QStringList(kLines, QString::fromLatin1(kEmptyLine)));
     Mm_MP->onKeyDown = [this](int& key, Qt::KeyboardModifiers m) { Mm_MPKeyDown(key, m); };
+    Mm_MP->lineToolTip = [this](int line) { return lineHint(line); };
 
     SB_MP = new QScrollBar(Qt::Vertical, &P_MP);
     SB_MP->setObjectName(QStringLiteral("SB_MP"));
@@ -124,19 +125,67 @@ QString ProgramView::cycleHint(int cycles) {
         .arg(QString::fromStdString(isa::formatCrystal(isa::kKitCrystalHz)));
 }
 
+std::string ProgramView::lineText(const decoder::InstructionRecord& record) const {
+    return decoder::viewLine(record, names_);
+}
+
 void ProgramView::showLine(int line, const decoder::InstructionRecord& record) {
     if (line < 0 || line >= kLines) return;
     VclLabel* label = Lbl_AddrMP[size_t(line)];
     const int cycles = record.length > 0 ? isa::instruction(record.bytes[0]).cycles : 0;
     Line_Cycles[size_t(line)] = uint8_t(cycles);
-    if (label) {
-        label->setText(hex4(record.address));
-        label->setToolTip(cycleHint(cycles));
-    }
-    Mm_MP->setLine(line, QString::fromStdString(decoder::viewLine(record)));
+    records_[size_t(line)] = record;
+    if (label) label->setText(hex4(record.address));
+    paintLine(line);
     Mm_MP->setSelStart(kFillCaret);
     Mm_MP->repaint();
     if (label) label->repaint();
+}
+
+void ProgramView::paintLine(int line) {
+    const std::optional<decoder::InstructionRecord>& record = records_[size_t(line)];
+    if (!record) return;
+    Mm_MP->setLine(line, QString::fromStdString(lineText(*record)));
+    VclLabel* label = Lbl_AddrMP[size_t(line)];
+    if (!label) return;
+    const QStringList labels = lineLabels(line);
+    QString hint = cycleHint(Line_Cycles[size_t(line)]);
+    if (!labels.isEmpty()) {
+        const QString names = labels.join(QStringLiteral(":\n")) + u':';
+        hint = hint.isEmpty() ? names : names + u'\n' + hint;
+    }
+    label->setToolTip(hint);
+    QFont font = label->font();
+    font.setUnderline(!labels.isEmpty());
+    label->setFont(font);
+}
+
+QStringList ProgramView::lineLabels(int line) const {
+    QStringList out;
+    if (line < 0 || line >= kLines) return out;
+    const std::optional<decoder::InstructionRecord>& record = records_[size_t(line)];
+    if (!record || !names_.listingAgrees(*record)) return out;
+    for (const std::string& name : names_.codeLabelsAt(record->address))
+        out << QString::fromStdString(name);
+    return out;
+}
+
+QString ProgramView::lineHint(int line) const {
+    if (line < 0 || line >= kLines || !records_[size_t(line)]) return QString();
+    QStringList parts;
+    for (const QString& name : lineLabels(line)) parts << name + u':';
+    const decoder::InstructionRecord& record = *records_[size_t(line)];
+    const std::string plain = decoder::viewLine(record);
+    if (lineText(record) != plain)
+        parts << QString::fromStdString(decoder::instructionText(record));
+    return parts.join(u'\n');
+}
+
+void ProgramView::setSymbols(std::shared_ptr<const debuginfo::ListingInfo> listing) {
+    names_ = decoder::OperandNames(std::move(listing));
+    const int caret = Mm_MP->SelStart();
+    for (int i = 0; i < kLines; ++i) paintLine(i);
+    Mm_MP->setSelStart(caret);
 }
 
 void ProgramView::finishFill() {

@@ -5,14 +5,25 @@
 // reads an address back from a label's text. The view never holds more than
 // the eleven instructions it shows; every scroll fetches a new window from
 // the kit (command 07h).
+//
+// Operands are named: the 8051's registers and bits always, and the
+// program's labels once its listing is given (setSymbols), on the lines
+// whose bytes are the listing's (isa51/decoder/operand_names.h). The lines
+// keep their 32 characters. An address where the program has a label shows
+// it: its address label is underlined, and the hints of the address label
+// and of the instruction line name it; a line whose operands were named
+// also hints its instruction in numbers.
 #pragma once
 
 #include <QObject>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
+#include "debuginfo/listing.h"
 #include "isa51/decoder/decoder.h"
+#include "isa51/decoder/operand_names.h"
 #include "link/breakpoints.h"
 #include "views/view_common.h"
 
@@ -89,6 +100,23 @@ public:
     void showLine(int line, const decoder::InstructionRecord& record);
     // "2 ciclos de máquina (2,170 µs a 11,0592 MHz)"; empty for 0 cycles.
     static QString cycleHint(int cycles);
+    // The view line of `record`, its operands named as this view names them.
+    std::string lineText(const decoder::InstructionRecord& record) const;
+
+    // ---- The program's names ----
+    // The listing of the program in the kit (null: none): its labels name
+    // the operands from now on, and the listed lines are shown anew.
+    void setSymbols(std::shared_ptr<const debuginfo::ListingInfo> listing);
+    // The listing given by setSymbols; null when none.
+    const std::shared_ptr<const debuginfo::ListingInfo>& symbols() const {
+        return names_.listing();
+    }
+    // The program's labels at the address of line `line` ("INICIO"), when
+    // the listing is that line's.
+    QStringList lineLabels(int line) const;
+    // The hint of instruction line `line`: its labels ("INICIO:"), then,
+    // when a name stands for a number in it, the instruction in numbers.
+    QString lineHint(int line) const;
     // The eleven lines have arrived: SB_MP moves to line 0's address (this
     // fetches nothing, Kit_Busy being set) and the marks are repainted.
     void finishFill();
@@ -133,10 +161,15 @@ signals:
 
 private:
     void giveMemoFocus();
+    // Text, hint and mark of line `line` from its record.
+    void paintLine(int line);
 
     ViewDeps deps_;
     const RegisterPanel& registers_;
     link::BreakPoints& breakPoints_;
+    decoder::OperandNames names_;  // how operands are named
+    // The records of the listed lines, to show them anew under other names.
+    std::array<std::optional<decoder::InstructionRecord>, kLines> records_{};
 };
 
 }  // namespace ktx::views

@@ -70,7 +70,7 @@ std::string StateReader::Get_One_Instruct(InstructTarget target, int line) {
         if (controls::VclLabel* label = program_.Lbl_AddrMP[size_t(line)])
             label->setText(hex4(record->address));
     }
-    return decoder::viewLine(*record);
+    return program_.lineText(*record);
 }
 
 link::Outcome StateReader::Get_Data_KTX_5170() {

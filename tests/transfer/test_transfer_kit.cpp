@@ -13,9 +13,11 @@
 #include "app/captions.h"
 #include "app/connection.h"
 #include "app/router.h"
+#include "asm51/asm51.h"
 #include "controls/edit_byte_vn.h"
 #include "controls/vcl_edit.h"
 #include "controls/vcl_label.h"
+#include "debuginfo/listing.h"
 #include "isa51/decoder/decoder.h"
 #include "isa51/isa51.h"
 #include "tests/common/bad_hex_cases.h"
@@ -132,6 +134,59 @@ TEST_F(TransferOnTheKit, SavedSourceHasOneLinePerInstructionAndAssemblesBack) {
               std::string::npos);
     EXPECT_NE(readFile(path).find("LCALL 0120H                     ; [010A]\r\n"),
               std::string::npos);
+}
+
+// With the program's listing given to the program view, the saved source
+// keeps the program's labels and names the registers, and assembles back.
+TEST_F(TransferOnTheKit, SavedSourceKeepsTheLabelsOfTheProgramViewsListing) {
+    const std::string source =
+        "$NOMOD51\n"
+        "        ORG 0100H\n"
+        "INICIO: MOV 90H,#0\n"
+        "        MOV R0,#10H\n"
+        "LACO:   INC 90H\n"
+        "        DJNZ R0,LACO\n"
+        "        CLR A\n"
+        "        LCALL SUB\n"
+        "        SJMP INICIO\n"
+        "        NOP\n"
+        "        ORG 0120H\n"
+        "SUB:    RET\n"
+        "        END\n";
+    asm51::Options options;
+    options.readFile = [&](const std::string& path) -> std::optional<std::string> {
+        if (path == "prog.asm") return source;
+        return std::nullopt;
+    };
+    const asm51::Result r = asm51::assemble("prog.asm", options);
+    ASSERT_EQ(r.errorCount, 0) << r.listing;
+    for (const asm51::CodeBlock& b : r.code)
+        for (size_t i = 0; i < b.bytes.size(); ++i) kit.memory()[b.address + i] = b.bytes[i];
+    ASSERT_EQ(std::vector<uint8_t>(kit.memory().begin() + 0x0100, kit.memory().begin() + 0x0110),
+              kProgram);
+    const debuginfo::ListingRead listing = debuginfo::readListing(r.listing);
+    ASSERT_TRUE(listing.info) << listing.error;
+    program().setSymbols(listing.info);
+
+    const QString path = dir.filePath("p.asm");
+    save(0x0100, 0x010F, path, 1);
+    const std::string text = readFile(path);
+    for (const char* expected :
+         {"P1      DATA    90H\r\n", "SUB     CODE    0120H\r\n", "INICIO:\r\n", "LACO:\r\n",
+          "MOV   P1,#00H                   ; [0100]\r\n",
+          "DJNZ  R0,LACO                   ; [0107]\r\n",
+          "LCALL SUB                       ; [010A]\r\n",
+          "SJMP  INICIO                    ; [010D]\r\n"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    options.readFile = [&](const std::string& p) -> std::optional<std::string> {
+        if (p == "prog.asm") return text;
+        return std::nullopt;
+    };
+    const asm51::Result again = asm51::assemble("prog.asm", options);
+    ASSERT_EQ(again.errorCount, 0) << again.listing;
+    ASSERT_EQ(again.code.size(), 1u);
+    EXPECT_EQ(again.code[0].address, 0x0100);
+    EXPECT_EQ(again.code[0].bytes, kProgram);
 }
 
 TEST_F(TransferOnTheKit, AMalformedLineLeavesWhatCameBeforeAndTheLinkUp) {

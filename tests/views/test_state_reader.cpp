@@ -8,6 +8,7 @@
 #include "controls/label_vn.h"
 #include "controls/vcl_label.h"
 #include "isa51/decoder/decoder.h"
+#include "isa51/decoder/operand_names.h"
 #include "tests/views/views_fixture.h"
 
 namespace ktx::views::testing {
@@ -116,17 +117,19 @@ TEST_F(StateReading, ConnectShowsTheWholeStateOfTheKit) {
     }
     EXPECT_EQ(ram().Edt_MRE[8][7]->toolTip(), QStringLiteral("End = 0047"));
 
-    // Eleven disassembled lines from Load_Start_Addr 0.
+    // Eleven disassembled lines from Load_Start_Addr 0, the registers and
+    // bits named ("MOV   P1,#FF").
     const std::pair<uint16_t, int> lines[] = {{0x0000, 3}, {0x0003, 2}, {0x0005, 1}, {0x0006, 3},
                                               {0x0009, 1}, {0x000A, 2}, {0x000C, 1}, {0x000D, 1},
                                               {0x000E, 1}, {0x000F, 1}, {0x0010, 1}};
     for (int i = 0; i < ProgramView::kLines; ++i) {
         const auto [address, length] = lines[i];
         EXPECT_EQ(program().Lbl_AddrMP[size_t(i)]->text(), hex4(address));
-        EXPECT_EQ(program().Mm_MP->line(i),
-                  QString::fromStdString(decoder::viewLine(record(address, length))));
+        EXPECT_EQ(program().Mm_MP->line(i), QString::fromStdString(decoder::viewLine(
+                                                record(address, length), decoder::OperandNames())));
     }
     EXPECT_EQ(program().Mm_MP->line(0), QStringLiteral("02 01 00 <=> LJMP  0100         "));
+    EXPECT_EQ(program().Mm_MP->line(3), QStringLiteral("75 90 FF <=> MOV   P1,#FF       "));
     EXPECT_EQ(program().SB_MP->value(), 0);
 }
 
