@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Registers, RegisterNames, ::testing::ValuesIn(kRegister
 INSTANTIATE_TEST_SUITE_P(Bits, RegisterNames, ::testing::ValuesIn(kBitCases),
                          [](const auto& info) { return info.param.name; });
 
-// The plain decoder keeps the numbers: the Part's look is untouched.
+// The plain decoder keeps the numbers: the designed look is untouched.
 TEST(RegisterNames, ThePlainLinesKeepTheirNumbers) {
     const InstructionRecord r = makeRecord(0x0100, {0x75, 0x89, 0x01});
     EXPECT_EQ(instructionText(r), "MOV   89,#01");
