@@ -37,6 +37,9 @@ inline constexpr QStringView kExecucaoTemporizada = u"Execução &Temporizada";
 inline constexpr QStringView kParar = u"&Parar";
 inline constexpr QStringView kMultiParada = u"E&xecução Multi Parada";
 inline constexpr QStringView kContadorCiclos = u"&Contador de Ciclos";
+inline constexpr QStringView kPassoPorCima = u"Passo por &Cima";
+inline constexpr QStringView kExecutarCursor = u"Executar até o C&ursor";
+inline constexpr QStringView kCodigoFonte = u"Código-&Fonte...";
 inline constexpr QStringView kSeparator = u"-";
 
 // ---- Menu items (the editor menu; "&Novo" and "&Abrir..." also open the
@@ -56,6 +59,8 @@ inline constexpr QStringView kCompilar = u"&Compilar";
 inline constexpr QStringView kAssemblar = u"&Assemblar";
 inline constexpr QStringView kCarregarEditor = u"Carre&gar";
 inline constexpr QStringView kAssemblarCarregar = u"&Assemblar/Carregar";
+// The source window's: assembles and loads into the connected kit.
+inline constexpr QStringView kAssemblarCarregarKit = u"&Assemblar e Carregar";
 
 // ---- Main window captions ----
 inline constexpr QStringView kTelaDesconectado = u"Veltrona - KTX 5170 - Desconectado";

@@ -10,6 +10,8 @@
 
 #include "app/captions.h"
 #include "app/connection.h"
+#include "app/source_debug.h"
+#include "editor/source_window.h"
 #include "app/menus.h"
 #include "platform/platform.h"
 #include "app/shell_commands.h"
@@ -216,7 +218,14 @@ void EditorCommands::serviceLoadRequest() {
 }
 
 void EditorCommands::goToSourceLine(int line) {
-    if (!edp_) return;
+    if (!edp_) {
+        // Assembled from the source window.
+        if (editor::SourceWindow* source = window_.source().sourceWindow()) {
+            source->activateWindow();
+            source->editor().goToLine(line);
+        }
+        return;
+    }
     window_.activateWindow();
     edp_->goToLine(line);
 }

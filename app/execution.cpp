@@ -5,9 +5,11 @@
 
 #include "app/captions.h"
 #include "app/connection.h"
+#include "app/source_debug.h"
 #include "platform/platform.h"
 #include "app/tela_inicial.h"
 #include "controls/edit_byte_vn.h"
+#include "isa51/isa51.h"
 #include "link/ui/conect.h"
 #include "link/ui/cont_cicl.h"
 #include "link/ui/exec_sinc.h"
@@ -60,10 +62,12 @@ void ExecutionCommands::setBreakPointAtCaret() {
 
 void ExecutionCommands::Set_BreakPoint(uint16_t address) {
     window_.programView().Set_BreakPoint(address);
+    window_.source().breakPointsChanged();
 }
 
 void ExecutionCommands::Limpa_BreakPoint() {
     window_.programView().Limpa_BreakPoint();
+    window_.source().breakPointsChanged();
 }
 
 // ---- Runs ----
@@ -77,6 +81,10 @@ void ExecutionCommands::endTimedRunForRun() {
 
 void ExecutionCommands::markChanges() {
     if (marks_ && window_.ComPort1.isOpen()) marks_->end();
+}
+
+void ExecutionCommands::stateShown() {
+    if (onStateShown && window_.ComPort1.isOpen()) onStateShown();
 }
 
 void ExecutionCommands::waitForRunEnd(const QString& caption, int intervalMs) {
@@ -149,18 +157,49 @@ void ExecutionCommands::run() {
     state.Kit_Busy = false;
     window_.registerPanel().SB_SPChange();
     markChanges();
+    stateShown();
 }
 
 void ExecutionCommands::runToBreakPoint() {
-    link::SharedState& state = window_.state();
     if (!breakPoints.BreakPoint_Active) {
         window_.platform().showMessage(c::kMsgSemBreakPoint.toString());
         return;
     }
+    runToAddress(breakPoints.BreakPoint_Table[breakPoints.BreakPoint_Index]);
+}
+
+void ExecutionCommands::runToCursor() {
+    runToAddress(window_.programView().caretLineAddress());
+}
+
+void ExecutionCommands::stepOver() {
+    views::ProgramView& program = window_.programView();
+    const std::optional<unsigned> pc = views::hexValue(window_.registerPanel().E_PC->text());
+    // The instruction at the PC as the program view lists it: the PC's line
+    // carries its opcode and length once the marks have found it.
+    bool call = false;
+    if (pc && program.Instr_Length > 0) {
+        for (int i = 0; i < views::ProgramView::kLines; ++i) {
+            if (program.lineAddress(i) != *pc || program.Lbl_AddrMP[size_t(i)] == nullptr)
+                continue;
+            const uint8_t opcode = program.Line_Opcode[size_t(i)];
+            const isa::Mnemonic m = isa::instruction(opcode).mnemonic;
+            call = m == isa::Mnemonic::ACALL || m == isa::Mnemonic::LCALL;
+            break;
+        }
+    }
+    if (!call) {
+        step();
+        return;
+    }
+    runToAddress(uint16_t(*pc + program.Instr_Length));
+}
+
+void ExecutionCommands::runToAddress(uint16_t breakpoint) {
+    link::SharedState& state = window_.state();
     state.Kit_Busy = true;
     endTimedRunForRun();
     if (marks_) marks_->begin();
-    const uint16_t breakpoint = breakPoints.BreakPoint_Table[breakPoints.BreakPoint_Index];
     if (window_.kit().startRunToBreakPoint(breakpoint) != Outcome::Ok) return;
     waitForRunEnd(c::kEsperaBreakPoint.toString(), 1);
     if (state.Link_State != link::kLinkAnswered) {
@@ -181,6 +220,7 @@ void ExecutionCommands::runToBreakPoint() {
     // run would show values the kit no longer holds.
     window_.registerPanel().SB_SPChange();
     markChanges();
+    stateShown();
 }
 
 // ---- Single step ----
@@ -191,13 +231,20 @@ void ExecutionCommands::step() {
     views::ProgramView& program = window_.programView();
     views::RamViews& ram = window_.ramViews();
     state.Kit_Busy = true;
-    if (contCicl_ && contCicl_->Cycle_Counting)
-        contCicl_->countStep(program.Instr_Length, program.Instr_Cycles);
+    const bool counting = contCicl_ && contCicl_->Cycle_Counting;
+    const std::optional<uint64_t> before = counting && kitCycles ? kitCycles() : std::nullopt;
+    if (counting && !before) contCicl_->countStep(program.Instr_Length, program.Instr_Cycles);
     if (marks_) marks_->begin();
 
     views::ViewSink sink = window_.stateReader().sink();
     link::RegImage image;
     if (kit.stepBegin(image, sink) != Outcome::Ok) return;
+    if (before) {
+        // The kit's own count: an interrupt the step entered is in it.
+        const std::optional<uint64_t> after = kitCycles();
+        contCicl_->countStep(program.Instr_Length,
+                             after ? uint32_t(*after - *before) : program.Instr_Cycles);
+    }
     // The program window is fetched again only when the PC left it.
     if (kit.stepProgram(program.followFetchAddress(), sink) != Outcome::Ok) return;
     program.Refresh_StatusMP(true);
@@ -215,6 +262,7 @@ void ExecutionCommands::step() {
     state.Kit_Busy = false;
     window_.registerPanel().SB_SPChange();
     markChanges();
+    stateShown();
 }
 
 }  // namespace ktx::app

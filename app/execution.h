@@ -10,7 +10,9 @@
 
 #include <QPointer>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "link/breakpoints.h"
 #include "link/kit_commands.h"
@@ -84,6 +86,27 @@ public:
     virtual void multiStopRun();
     // "&Contador de Ciclos": shows the cycle counter.
     virtual void showCycleCounter();
+    // "Passo por &Cima": with a call (ACALL, LCALL) at the PC, the called
+    // routine runs to its return through the run-to-breakpoint exchange, with
+    // the address after the call as a breakpoint of this run only; any other
+    // instruction is one "&Passo a passo". The cycle counter counts single
+    // steps only.
+    virtual void stepOver();
+    // "Executar até o &Cursor": runs to the program view's caret line.
+    virtual void runToCursor();
+    // Runs the program until the PC reaches `target` (after at least one
+    // instruction) or the program ends, through the run-to-breakpoint
+    // exchange; the breakpoint table is left as it is.
+    void runToAddress(uint16_t target);
+
+    // The machine cycles the kit behind the port has run so far, when it
+    // can tell (the virtual kit's core); nothing for a real kit, whose steps
+    // count their instruction's cycles from the instruction table.
+    std::function<std::optional<uint64_t>()> kitCycles;
+
+    // Called after each command that has shown a new state of the kit (a
+    // step, a run's end, a multi-stop's end), while the link is up.
+    std::function<void()> onStateShown;
 
     // The multi-stop loop: steps as fast as the link allows, showing
     // nothing, until a breakpoint in use (active or not) is reached or
@@ -118,6 +141,8 @@ private:
     void endTimedRunForRun();
     // Marks what the command changed, if the link is still up.
     void markChanges();
+    // Tells onStateShown, if the link is still up.
+    void stateShown();
 
     std::unique_ptr<link::TContCicl> contCicl_;
     std::unique_ptr<link::TExecSinc> execSinc_;

@@ -27,6 +27,7 @@
 #include "app/tela_inicial.h"
 #include "app/window_placement.h"
 #include "editor/asm_bridge.h"
+#include "app/execution.h"
 #include "kit/virtual_kit.h"
 #include "kit/window/virtual_kit_window.h"
 
@@ -211,6 +212,12 @@ int main(int argc, char** argv) {
                         settings.get()});
     mainWindow = &tela;
     platform.setParentWindow(&tela);
+    // On the virtual kit the cycle counter takes each step's cycles from its
+    // core, so that an interrupt entered during the step counts too.
+    tela.execution().kitCycles = [&tela, &virtualKit]() -> std::optional<uint64_t> {
+        if (tela.ComPort1.portName() != ktx::link::kVirtualKitPort) return std::nullopt;
+        return virtualKit.cpu().cycles();
+    };
     const AssemblerFiles assembler =
         findAssembler(options, programDir, installedDataDir(programDir));
     tela.editor().setAssembler({QString::fromStdString(assembler.asm51),

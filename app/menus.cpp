@@ -47,7 +47,7 @@ void Menus::Main_MainMenu() {
 
 void Menus::Conect_MainMenu() {
     static const MenuDesign kLayout[] = {
-        {c::kArquivo, {{c::kSair}}},
+        {c::kArquivo, {{c::kCodigoFonte, Qt::CTRL | Qt::Key_E}, {c::kSeparator}, {c::kSair}}},
         {c::kEditar, {{c::kPreencherMemoria}, {c::kAlterarBit}, {c::kIrPara}}},
         {c::kConectar,
          {{c::kConectar},
@@ -62,7 +62,10 @@ void Menus::Conect_MainMenu() {
           {c::kExecutarBreakPoint, Qt::Key_F4},
           {c::kPassoAPasso, Qt::Key_F7},
           {c::kSetarBreakPoint, Qt::CTRL | Qt::Key_F4},
-          {c::kLimparBreakPoint, Qt::Key_F5}}},
+          {c::kLimparBreakPoint, Qt::Key_F5},
+          {c::kSeparator},
+          {c::kPassoPorCima, Qt::Key_F8},
+          {c::kExecutarCursor, Qt::SHIFT | Qt::Key_F4}}},
         // The cycle counter counts the steps of this menu and of "&Passo a
         // passo"; offered here, or no menu would open it.
         {c::kExecucaoSincronizada,

@@ -9,6 +9,7 @@
 #include "app/memory_tools.h"
 #include "platform/platform.h"
 #include "app/shell_commands.h"
+#include "app/source_debug.h"
 #include "app/transfer_commands.h"
 
 namespace ktx::app {
@@ -48,6 +49,9 @@ Router::Router(Targets targets) : t_(targets) {
          [t](QAction*) { t.execution.setBreakPointAtCaret(); }},
         {{c::kLimparBreakPoint}, Guard::Always, [t](QAction*) { t.execution.Limpa_BreakPoint(); }},
         {{c::kPassoAPasso}, Guard::NotBusy, [t](QAction*) { t.execution.step(); }},
+        {{c::kPassoPorCima}, Guard::NotBusy, [t](QAction*) { t.execution.stepOver(); }},
+        {{c::kExecutarCursor}, Guard::NotBusy, [t](QAction*) { t.execution.runToCursor(); }},
+        {{c::kCodigoFonte}, Guard::Always, [t](QAction*) { t.source.showSourceWindow(); }},
     };
 }
 

@@ -29,6 +29,7 @@ class ExecutionCommands;
 class TransferCommands;
 class MemoryTools;
 class EditorCommands;
+class SourceDebug;
 
 class Router {
 public:
@@ -42,6 +43,7 @@ public:
         TransferCommands& transfer;
         MemoryTools& tools;
         EditorCommands& editor;
+        SourceDebug& source;
     };
 
     // A router over these subsystems.

@@ -108,10 +108,18 @@ bool ExecutionCommands::Execucao_Sincronizada() {
     QElapsedTimer painted;
     while (Sync_Run) {
         state.Kit_Busy = true;
-        if (contCicl_) contCicl_->add(program.Instr_Length, program.Instr_Cycles);
+        const std::optional<uint64_t> before =
+            contCicl_ && contCicl_->Cycle_Counting && kitCycles ? kitCycles() : std::nullopt;
+        if (contCicl_ && !before) contCicl_->add(program.Instr_Length, program.Instr_Cycles);
         link::RegImage image;
         uint8_t length = 0, opcode = 0;
-        if (kit.chainStep(image, length, &opcode) != Outcome::Ok) {
+        const Outcome stepped = kit.chainStep(image, length, &opcode);
+        if (before) {
+            const std::optional<uint64_t> after = kitCycles();
+            contCicl_->add(program.Instr_Length,
+                           after ? uint32_t(*after - *before) : program.Instr_Cycles);
+        }
+        if (stepped != Outcome::Ok) {
             Sync_Run = false;
             syncLoopRunning_ = false;
             return false;  // the link is down; Kit_Busy stays set until the next connect
@@ -121,6 +129,7 @@ bool ExecutionCommands::Execucao_Sincronizada() {
         if (breakPoints.find(image.pc()) >= 0) Sync_Run = false;
         program.Instr_Length = length;
         program.Instr_Cycles = length > 0 ? uint8_t(isa::instruction(opcode).cycles) : 0;
+        program.Instr_Opcode = opcode;
         // "&Cancelar" acts here.
         QCoreApplication::processEvents();
         if (auto* wait = qobject_cast<link::TConect*>(window_.Conect.data())) {
@@ -157,6 +166,7 @@ bool ExecutionCommands::Execucao_Sincronizada() {
     window_.registerPanel().SB_SPChange();
     if (!window_.ComPort1.isOpen()) return false;
     markChanges();
+    stateShown();
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "app/control_arrays.h"
 #include "app/editor_commands.h"
 #include "app/execution.h"
+#include "app/source_debug.h"
 #include "app/memory_tools.h"
 #include "platform/platform.h"
 #include "app/router.h"
@@ -73,11 +74,13 @@ TTela_Inicial::TTela_Inicial(ShellDeps deps, QWidget* parent)
       transfer_(std::make_unique<TransferCommands>(*this)),
       tools_(std::make_unique<MemoryTools>(*this)),
       editor_(std::make_unique<EditorCommands>(*this)),
+      source_(std::make_unique<SourceDebug>(*this)),
       portMap_(deps.portMap),
       settings_(deps.settings) {
     setObjectName(QStringLiteral("Tela_Inicial"));
     router_ = std::make_unique<Router>(Router::Targets{state_, platform_, *shell_, *connection_,
-                                                       *execution_, *transfer_, *tools_, *editor_});
+                                                       *execution_, *transfer_, *tools_, *editor_,
+                                                       *source_});
     menus_.setMainHandler([this](QAction* a) { router_->Main_MainMenuClick(a); });
     menus_.setEditorHandler([this](QAction* a) { editor_->EdPrg_MainMenuClick(a); });
 
@@ -92,6 +95,7 @@ TTela_Inicial::TTela_Inicial(ShellDeps deps, QWidget* parent)
     tools_->createWindows();
     execution_->createWindows();
     shell_->createWindows();
+    execution_->onStateShown = [this] { source_->showPc(); };
 }
 
 TTela_Inicial::~TTela_Inicial() {

@@ -54,6 +54,7 @@ class ExecutionCommands;
 class TransferCommands;
 class MemoryTools;
 class EditorCommands;
+class SourceDebug;
 
 // What the main window is built with.
 struct ShellDeps {
@@ -121,6 +122,8 @@ public:
     MemoryTools& tools() { return *tools_; }
     // The editor window, its menu's router and its load request.
     EditorCommands& editor() { return *editor_; }
+    // The source window: the PC's source line, breakpoints on lines, reload.
+    SourceDebug& source() { return *source_; }
     // The program memory view in P_MP.
     views::ProgramView& programView() { return *programView_; }
     // The register panel in P_RM, P_TC and P_I.
@@ -209,6 +212,7 @@ private:
     std::unique_ptr<TransferCommands> transfer_;
     std::unique_ptr<MemoryTools> tools_;
     std::unique_ptr<EditorCommands> editor_;
+    std::unique_ptr<SourceDebug> source_;
     std::unique_ptr<Router> router_;
     std::unique_ptr<views::ProgramView> programView_;
     std::unique_ptr<views::RegisterPanel> registerPanel_;

@@ -9,6 +9,7 @@
 
 #include "app/captions.h"
 #include "app/connection.h"
+#include "app/source_debug.h"
 #include "platform/platform.h"
 #include "app/tela_inicial.h"
 #include "controls/edit_byte_vn.h"
@@ -241,6 +242,7 @@ bool TransferCommands::sendProgram(const QString& fileName, const QByteArray& da
             return false;
         }
         loaded = transfer::sendRecords(window_.kit(), text, {keyboard, status.callback()});
+        if (loaded.end != transfer::LoadEnd::Completed) window_.source().programLoaded({}, {});
         if (loaded.end == transfer::LoadEnd::BadLine) {
             status.finish(u8("Carga interrompida na linha %1").arg(loaded.error.line));
             platform.showMessage(QString::fromStdString(hex::formatError(loaded.error)));
@@ -252,6 +254,9 @@ bool TransferCommands::sendProgram(const QString& fileName, const QByteArray& da
             return false;
         }
     }
+    // The kit holds the file's program now: its listing, if it has one,
+    // tells the program's lines and names.
+    window_.source().programLoaded(fileName, data);
     // A file that did not end the load is worth a word: it may be cut short.
     const QString note = loaded.endRecordAdded ? u8("; o arquivo não tinha registro final") : "";
     const QString done =

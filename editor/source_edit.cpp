@@ -1,6 +1,9 @@
 #include "editor/source_edit.h"
 
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
 #include <QTextBlock>
 
 #include "editor/asm_highlighter.h"
@@ -17,6 +20,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override { edit_->paintMargin(e); }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && e->position().x() < edit_->marksWidth()) {
+            if (const auto line = edit_->lineAtMarginY(int(e->position().y())))
+                emit edit_->marginClicked(*line);
+            return;
+        }
+        QWidget::mousePressEvent(e);
+    }
 
 private:
     SourceEdit* edit_;
@@ -25,6 +36,7 @@ private:
 namespace {
 constexpr int kMarginPadding = 6;  // pixels beside the widest number
 constexpr int kTabColumns = 8;     // columns between tab stops
+
 }  // namespace
 
 SourceEdit::SourceEdit(QWidget* parent)
@@ -50,7 +62,8 @@ int SourceEdit::marginWidth() const {
     int digits = 1;
     for (int n = std::max(1, blockCount()); n >= 10; n /= 10) ++digits;
     digits = std::max(digits, 3);
-    return kMarginPadding * 2 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * digits;
+    return marksWidth() + kMarginPadding * 2 +
+           fontMetrics().horizontalAdvance(QLatin1Char('9')) * digits;
 }
 
 QString SourceEdit::text() const {
@@ -77,12 +90,107 @@ void SourceEdit::goToLine(int line) {
 }
 
 void SourceEdit::markCaretLine() {
+    QList<QTextEdit::ExtraSelection> marks;
     QTextEdit::ExtraSelection line;
     line.format.setBackground(QColor(0xFF, 0xF8, 0xD8));
     line.format.setProperty(QTextFormat::FullWidthSelection, true);
     line.cursor = textCursor();
     line.cursor.clearSelection();
-    setExtraSelections({line});
+    marks.append(line);
+    if (const QTextBlock pc = pcBlock(); pc.isValid()) {
+        QTextEdit::ExtraSelection at;
+        at.format.setBackground(QColor(0xC8, 0xE6, 0xFF));
+        at.format.setProperty(QTextFormat::FullWidthSelection, true);
+        at.cursor = QTextCursor(pc);
+        marks.append(at);
+    }
+    setExtraSelections(marks);
+}
+
+// ---- Debugging marks ----
+
+void SourceEdit::setMarks(std::function<LineMark(const QTextBlock&)> markOf) {
+    markOf_ = std::move(markOf);
+    updateMarginWidth();
+    const QRect inside = contentsRect();
+    margin_->setGeometry(inside.left(), inside.top(), marginWidth(), inside.height());
+    margin_->update();
+}
+
+void SourceEdit::updateMarks() {
+    margin_->update();
+}
+
+void SourceEdit::setPcBlock(const QTextBlock& block) {
+    pcMarked_ = block.isValid();
+    pc_ = pcMarked_ ? QTextCursor(block) : QTextCursor();
+    markCaretLine();
+    margin_->update();
+}
+
+QTextBlock SourceEdit::pcBlock() const {
+    if (!pcMarked_ || pc_.isNull()) return {};
+    return pc_.block();
+}
+
+void SourceEdit::scrollToBlock(const QTextBlock& block) {
+    if (!block.isValid()) return;
+    const QRectF shown = viewport()->rect();
+    const QRectF at = blockBoundingGeometry(block).translated(contentOffset());
+    if (shown.contains(at)) return;
+    // The vertical scroll bar of a plain text edit counts lines.
+    QScrollBar* bar = verticalScrollBar();
+    const int visibleLines = std::max(1, int(shown.height() / std::max(1.0, at.height())));
+    bar->setValue(block.firstLineNumber() - visibleLines / 2);
+}
+
+std::optional<int> SourceEdit::lineAtMarginY(int y) const {
+    QTextBlock block = firstVisibleBlock();
+    qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+    while (block.isValid()) {
+        const qreal bottom = top + blockBoundingRect(block).height();
+        if (y >= top && y < bottom) return block.blockNumber() + 1;
+        if (top > y) break;
+        block = block.next();
+        top = bottom;
+    }
+    return std::nullopt;
+}
+
+void SourceEdit::paintMark(QPainter& painter, const QTextBlock& block, const QRectF& row) {
+    const qreal size = std::min<qreal>(kMarksWidth - 4, row.height() - 2);
+    const QRectF box(2, row.top() + (row.height() - size) / 2, size, size);
+    switch (markOf_(block)) {
+        case LineMark::None:
+            break;
+        case LineMark::BreakPoint:
+            painter.setPen(QColor(0x90, 0x00, 0x00));
+            painter.setBrush(QColor(0xD0, 0x10, 0x10));
+            painter.drawEllipse(box);
+            break;
+        case LineMark::InactiveBreakPoint:
+            painter.setPen(QPen(QColor(0xD0, 0x10, 0x10), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(box.adjusted(1, 1, -1, -1));
+            break;
+    }
+    if (block == pcBlock()) {
+        // An arrow pointing at the line, over the breakpoint's dot.
+        QPainterPath arrow;
+        const qreal mid = box.center().y();
+        arrow.moveTo(box.left(), mid - size / 4);
+        arrow.lineTo(box.center().x(), mid - size / 4);
+        arrow.lineTo(box.center().x(), box.top());
+        arrow.lineTo(box.right() + 1, mid);
+        arrow.lineTo(box.center().x(), box.bottom());
+        arrow.lineTo(box.center().x(), mid + size / 4);
+        arrow.lineTo(box.left(), mid + size / 4);
+        arrow.closeSubpath();
+        painter.setPen(QColor(0x80, 0x60, 0x00));
+        painter.setBrush(QColor(0xFF, 0xC8, 0x00));
+        painter.drawPath(arrow);
+    }
+    painter.setBrush(Qt::NoBrush);
 }
 
 void SourceEdit::updateMarginWidth() {
@@ -126,6 +234,7 @@ void SourceEdit::paintMargin(QPaintEvent* e) {
                      e->rect().bottom());
     painter.setFont(font());
     const int current = textCursor().blockNumber();
+    if (markOf_) painter.setRenderHint(QPainter::Antialiasing);
     QTextBlock block = firstVisibleBlock();
     int number = block.blockNumber();
     qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
@@ -136,6 +245,7 @@ void SourceEdit::paintMargin(QPaintEvent* e) {
             painter.drawText(
                 QRectF(0, top, margin_->width() - kMarginPadding, fontMetrics().height()),
                 Qt::AlignRight | Qt::AlignVCenter, QString::number(number + 1));
+            if (markOf_) paintMark(painter, block, QRectF(0, top, kMarksWidth, bottom - top));
         }
         block = block.next();
         top = bottom;

@@ -134,6 +134,7 @@ void ProgramView::showLine(int line, const decoder::InstructionRecord& record) {
     VclLabel* label = Lbl_AddrMP[size_t(line)];
     const int cycles = record.length > 0 ? isa::instruction(record.bytes[0]).cycles : 0;
     Line_Cycles[size_t(line)] = uint8_t(cycles);
+    Line_Opcode[size_t(line)] = record.length > 0 ? record.bytes[0] : 0;
     records_[size_t(line)] = record;
     if (label) label->setText(hex4(record.address));
     paintLine(line);
@@ -213,6 +214,7 @@ void ProgramView::Refresh_StatusMP(bool follow) {
             Instr_Length =
                 i + 1 < kLines ? uint8_t(lineAddress(i + 1) - a) : uint8_t(codeLength(i));
             Instr_Cycles = Line_Cycles[size_t(i)];
+            Instr_Opcode = Line_Opcode[size_t(i)];
         }
         paintMark(*label, mark);
         if (follow && atPc) {

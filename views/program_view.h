@@ -75,7 +75,9 @@ public:
     int PC_Line_Pos = 0;       // caret position of the PC's line (34 x line), or 0
     uint8_t Instr_Length = 0;  // length of the instruction at the PC (cycle counter)
     uint8_t Instr_Cycles = 0;  // its machine cycles, from the instruction table (cycle counter)
+    uint8_t Instr_Opcode = 0;  // first code byte of the instruction at the PC (step over)
     std::array<uint8_t, kLines> Line_Cycles{};  // machine cycles of each listed instruction
+    std::array<uint8_t, kLines> Line_Opcode{};  // first code byte of each listed instruction
 
     // Puts each address label on the baseline of its instruction line (the
     // labels are made after the view, with the other control arrays).

@@ -132,7 +132,7 @@ void TContCicl::showTexts(const QString& hex, const QString& dec) {
 
 // ---- Counting ----
 
-void TContCicl::add(uint8_t length, uint8_t cycles) {
+void TContCicl::add(uint8_t length, uint32_t cycles) {
     if (!Cycle_Counting) return;
     if (uint64_t(Cycle_Count) + length > UINT32_MAX) {
         Cycle_Counting = false;
@@ -150,7 +150,7 @@ void TContCicl::showCount() {
     showMachine();
 }
 
-void TContCicl::countStep(uint8_t length, uint8_t cycles) {
+void TContCicl::countStep(uint8_t length, uint32_t cycles) {
     add(length, cycles);
     showCount();
 }

@@ -8,8 +8,9 @@
 // for the whole run, is always on top and is shown modelessly.
 //
 // Below the byte count, rows of their own add the machine cycles of the
-// same steps (each stepped instruction's cycles from the instruction table,
-// so the real and the virtual kit count alike) and their time at the
+// same steps (on the real kit each stepped instruction's cycles from the
+// instruction table; on the virtual kit the cycles its core ran, an
+// interrupt's call included) and their time at the
 // crystal typed in the window (11,0592 MHz, the kit's, until the student
 // types another; the window keeps it while the program runs). These rows
 // stop, reset and start with the byte count.
@@ -73,12 +74,12 @@ public:
     // Adds `length` to the total and `cycles` to the machine cycles while
     // counting; a total that would pass 2^32 - 1 stops the counting
     // instead (the machine cycles stay as they were). Shows nothing.
-    void add(uint8_t length, uint8_t cycles);
+    void add(uint8_t length, uint32_t cycles);
     // Shows the total, or the overflow texts once the counting stopped;
     // each label is repainted at once.
     void showCount();
     // The counter step of a single step: add, then show.
-    void countStep(uint8_t length, uint8_t cycles);
+    void countStep(uint8_t length, uint32_t cycles);
 
     // ---- Handlers ----
     // On show: counting from 0, the start texts.

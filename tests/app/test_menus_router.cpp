@@ -9,6 +9,7 @@
 #include "app/memory_tools.h"
 #include "app/router.h"
 #include "app/shell_commands.h"
+#include "app/source_debug.h"
 #include "app/transfer_commands.h"
 #include "controls/edit_word_vn.h"
 #include "tests/app/shell_fixture.h"
@@ -46,7 +47,7 @@ const std::vector<Top> kDisconnected = {
 };
 
 const std::vector<Top> kConnected = {
-    {u"&Arquivo", {{u"&Sair"}}},
+    {u"&Arquivo", {{u"Código-&Fonte...", "Ctrl+E"}, {u"-"}, {u"&Sair"}}},
     {u"&Editar", {{u"&Preencher Memória"}, {u"&Alterar Bit"}, {u"&Ir Para ..."}}},
     {u"&Conectar",
      {{u"&Conectar"},
@@ -61,7 +62,10 @@ const std::vector<Top> kConnected = {
       {u"Executar até &Break Point", "F4"},
       {u"&Passo a passo", "F7"},
       {u"Setar &Break Point", "Ctrl+F4"},
-      {u"&Limpar Break Point", "F5"}}},
+      {u"&Limpar Break Point", "F5"},
+      {u"-"},
+      {u"Passo por &Cima", "F8"},
+      {u"Executar até o C&ursor", "Shift+F4"}}},
     {u"Execução &Sincronizada",
      {{u"&Configurar..."},
       {u"Execução &Temporizada"},
@@ -346,6 +350,17 @@ public:
     void stopTimedRun() override { c_.names.push_back("stopTimedRun"); }
     void multiStopRun() override { c_.names.push_back("multiStopRun"); }
     void showCycleCounter() override { c_.names.push_back("showCycleCounter"); }
+    void stepOver() override { c_.names.push_back("stepOver"); }
+    void runToCursor() override { c_.names.push_back("runToCursor"); }
+
+private:
+    Calls& c_;
+};
+
+class FakeSource : public SourceDebug {
+public:
+    FakeSource(TTela_Inicial& w, Calls& c) : SourceDebug(w), c_(c) {}
+    void showSourceWindow() override { c_.names.push_back("showSourceWindow"); }
 
 private:
     Calls& c_;
@@ -395,8 +410,9 @@ protected:
           transfer(*window, calls),
           tools(*window, calls),
           editor(*window, calls),
+          source(*window, calls),
           router(Router::Targets{window->state(), platform, shell, connection, execution, transfer,
-                                 tools, editor}) {}
+                                 tools, editor, source}) {}
 
     // Routes a caption; returns the commands that ran.
     std::vector<std::string> route(const QString& caption) {
@@ -412,6 +428,7 @@ protected:
     FakeTransfer transfer;
     FakeTools tools;
     FakeEditor editor;
+    FakeSource source;
     Router router;
 };
 
@@ -447,6 +464,9 @@ const RouteCase kRoutes[] = {
     {u"Setar &Break Point", "setBreakPointAtCaret"},
     {u"&Limpar Break Point", "Limpa_BreakPoint"},
     {u"&Passo a passo", "step"},
+    {u"Passo por &Cima", "stepOver"},
+    {u"Executar até o C&ursor", "runToCursor"},
+    {u"Código-&Fonte...", "showSourceWindow"},
 };
 
 }  // namespace
@@ -493,7 +513,8 @@ TEST_F(RouterTest, BusyGuard) {
     execution.breakPoints.BreakPoint_Active = true;
     window->state().Kit_Busy = true;
     for (const char16_t* c : {u"&Executar", u"&Passo a passo", u"E&xecução Multi Parada",
-                              u"Executar até &Break Point"}) {
+                              u"Executar até &Break Point", u"Passo por &Cima",
+                              u"Executar até o C&ursor"}) {
         EXPECT_TRUE(route(qs(c)).empty()) << qs(c).toStdString();
     }
     EXPECT_TRUE(platform.requests().empty());

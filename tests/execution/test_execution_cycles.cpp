@@ -184,6 +184,10 @@ protected:
     void SetUp() override {
         uint16_t at = 0;
         for (uint8_t b : delayLoop()) kit.memory()[at++] = b;
+        // As the program wires it: the kit's own count of machine cycles.
+        window->execution().kitCycles = [this]() -> std::optional<uint64_t> {
+            return kit.cpu().cycles();
+        };
         connectKit();
         ASSERT_TRUE(window->connection().Conect_KTX_5170());
     }
@@ -203,6 +207,34 @@ TEST_F(CycleCounterKit, ShowsTheDelayLoopsCyclesAndItsFiveMilliseconds) {
     EXPECT_EQ(counter->Lbl_ContCiclDec->text(), TContCicl::decText(kBytes));
     EXPECT_EQ(counter->Lbl_CiclMaq->text(), QString::fromUtf8(kCycles));
     EXPECT_EQ(counter->Lbl_Tempo->text(), QString::fromUtf8(kFiveMs));
+}
+
+// On the virtual kit the machine cycles are the core's: a step that enters
+// an interrupt counts the hardware call's two cycles, which no instruction
+// of the program view has.
+TEST_F(CycleCounterKit, AnInterruptEnteredByAStepCountsItsCall) {
+    // 0000h: MOV IE,#82h (EA, ET0); SETB TF0; NOP; NOP; NOP; SJMP $   000Bh: RETI
+    const uint8_t program[] = {0x75, 0xA8, 0x82, 0xD2, 0x8D, 0x00, 0x00, 0x00, 0x80, 0xFE};
+    for (size_t i = 0; i < sizeof program; ++i) kit.memory()[i] = program[i];
+    kit.memory()[0x000B] = 0x32;
+    ktx::testing::clickMenuItem(*window, c::kContadorCiclos);
+    TContCicl* counter = window->execution().ContCicl();
+    const uint64_t before = kit.cpu().cycles();
+    bool entered = false;
+    for (int i = 0; i < 6; ++i) {
+        ktx::testing::clickMenuItem(*window, c::kPassoAPasso);
+        entered = entered || kit.cpu().pc() == 0x000B;
+    }
+    ASSERT_TRUE(entered) << "the timer's request was not answered";
+    const uint64_t ran = kit.cpu().cycles() - before;
+    EXPECT_EQ(counter->Machine_Cycles, ran);
+    EXPECT_EQ(counter->Lbl_CiclMaq->text(), TContCicl::machineText(ran));
+    // MOV IE (2), SETB TF0 (1); the flag, written at the end of its cycle,
+    // is polled two cycles on, so two NOPs run (1 + 1); the call (2), which
+    // the instruction table would count as the third NOP's 1; RETI (2),
+    // back on the third NOP: 9 cycles, where the table gives 8.
+    EXPECT_EQ(ran, 9u);
+    EXPECT_EQ(kit.cpu().pc(), 0x0007);
 }
 
 }  // namespace

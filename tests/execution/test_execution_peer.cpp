@@ -274,6 +274,88 @@ TEST_F(ExecutionPeer, RunToABreakpointWhoseStartFailsStopsThere) {
 }
 
 // ---------------------------------------------------------------------------
+// "Passo por &Cima" and "Executar até o C&ursor"
+
+// A program window at `a` holding `code` (one record per instruction), then
+// one-byte NOPs to its eleventh line.
+void codeRecords(link::ScriptedPeer& p, uint16_t a, const std::vector<std::vector<uint8_t>>& code) {
+    s::word(p, a);
+    uint16_t at = a;
+    for (int i = 0; i < 11; ++i) {
+        const std::vector<uint8_t> bytes =
+            i < int(code.size()) ? code[size_t(i)] : std::vector<uint8_t>{0x00};
+        std::vector<uint8_t> rec = {uint8_t(at >> 8), uint8_t(at), uint8_t(bytes.size())};
+        rec.insert(rec.end(), bytes.begin(), bytes.end());
+        p.replyEach(rec);
+        at = uint16_t(at + bytes.size());
+    }
+}
+
+struct OverCase {
+    std::string name;
+    std::vector<uint8_t> atPc;          // the instruction at the PC (0200h)
+    std::optional<uint16_t> runsTo;     // the breakpoint of the run, or a single step
+};
+
+class StepOver : public ExecutionPeer, public ::testing::WithParamInterface<OverCase> {};
+
+TEST_P(StepOver, RunsACallToItsReturnAndStepsAnythingElse) {
+    const OverCase& k = GetParam();
+    codeRecords(peer, 0x0200, {k.atPc, {0x00}});
+    ASSERT_TRUE(reader().Get_Instruct(0x0200));
+    regs().E_PC->setText(QStringLiteral("0200"));
+    program().Refresh_StatusMP(true);
+    exec().Set_BreakPoint(0x0300);  // the table's breakpoint is not the run's
+    if (k.runsTo) {
+        peer.expect(0x0C).reply('y');
+        s::word(peer, *k.runsTo);
+        peer.unsolicited({'y'});
+        s::progWindow(peer, *k.runsTo);
+        s::extWindow(peer, 0);
+        s::intWindow(peer, 0);
+        s::image(peer, 0x00, *k.runsTo);
+    } else {
+        singleStep(peer, uint16_t(0x0200 + k.atPc.size()), std::nullopt);
+    }
+    answerWait(platform, *window, nullptr);
+    click(c::kPassoPorCima);
+    expectScriptPlayed();
+    EXPECT_TRUE(platform.messages().isEmpty());
+    EXPECT_FALSE(state().Kit_Busy);
+    EXPECT_EQ(regs().E_PC->text(), views::hex4(uint16_t(0x0200 + k.atPc.size())));
+    // The table is as it was.
+    EXPECT_EQ(exec().breakPoints.BreakPoint_Count, 1);
+    EXPECT_TRUE(exec().breakPoints.isActive(0x0300));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Instructions, StepOver,
+    ::testing::Values(OverCase{"LcallRunsToTheNextInstruction", {0x12, 0x12, 0x34}, 0x0203},
+                      OverCase{"AcallRunsToTheNextInstruction", {0x71, 0x00}, 0x0202},
+                      OverCase{"AnAcallOfAnotherPage", {0xF1, 0xFF}, 0x0202},
+                      OverCase{"LjmpIsOneStep", {0x02, 0x12, 0x34}, std::nullopt},
+                      OverCase{"RetIsOneStep", {0x22}, std::nullopt},
+                      OverCase{"MovIsOneStep", {0x74, 0x01}, std::nullopt}),
+    NameBy<OverCase>{[](const OverCase& c) { return c.name; }});
+
+TEST_F(ExecutionPeer, RunToCursorRunsToTheCaretsLine) {
+    showProgram(0x0100, 0x0100);
+    program().Mm_MP->setSelStart(views::ProgramView::kLineStride * 4 + 2);  // line 4: 0104h
+    peer.expect(0x0C).reply('y');
+    s::word(peer, 0x0104);
+    peer.unsolicited({'y'});
+    s::progWindow(peer, 0x0104);
+    s::extWindow(peer, 0);
+    s::intWindow(peer, 0);
+    s::image(peer, 0x00, 0x0104);
+    answerWait(platform, *window, nullptr);
+    click(c::kExecutarCursor);
+    expectScriptPlayed();
+    EXPECT_EQ(regs().E_PC->text(), QStringLiteral("0104"));
+    EXPECT_EQ(exec().breakPoints.BreakPoint_Count, 0) << "the table is not touched";
+}
+
+// ---------------------------------------------------------------------------
 // The cycle counter
 
 struct CounterCase {
