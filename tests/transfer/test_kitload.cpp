@@ -450,6 +450,7 @@ const UsageCase kUsageCases[] = {
     {"UnknownOperation", {"frob"}, "operação desconhecida: frob"},
     {"UnknownOption", {"--frob", "regs"}, "opção desconhecida: --frob"},
     {"UnknownPort", {"--port", "COM9", "regs"}, "porta desconhecida: COM9"},
+    {"RelativeDevice", {"--port", "ttyUSB0", "regs"}, "o caminho do dispositivo"},
     {"MapWithoutDevice", {"--map", "COM1", "regs"}, "mapeamento inválido"},
     {"MapOfTheVirtualKit", {"--map", "virtual=/dev/x", "regs"}, "mapeamento inválido"},
     {"WriteWithoutFile", {"write"}, "write pede um arquivo"},
@@ -488,6 +489,9 @@ TEST(KitloadParse, ReadsPortsMapsAndOperationsInOrder) {
     EXPECT_EQ(p.options.operations[4].first, 0x10);
     EXPECT_EQ(p.options.operations[4].last, 0x1F);
     EXPECT_EQ(parse({"--virtual-kit", "regs"}).options.port, link::kVirtualKitPort);
+    // A device path stands for itself.
+    EXPECT_EQ(parse({"--port", "/dev/ttyACM0", "regs"}).options.port, "/dev/ttyACM0");
+    EXPECT_EQ(parse({"--port=/dev/ttyUSB1", "regs"}).options.port, "/dev/ttyUSB1");
 }
 
 // ---- Over a scripted kit ----
