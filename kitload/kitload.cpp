@@ -162,7 +162,10 @@ public:
     bool connect() {
         detail("Abrindo a porta " + portText());
         if (!port_.open()) {
-            io_.err << "kitload: não foi possível abrir a porta " << portText() << "\n";
+            io_.err << "kitload: não foi possível abrir a porta " << portText();
+            if (const link::PortOpenError why = port_.openError())
+                io_.err << ": " << link::portOpenReason(why);
+            io_.err << "\n";
             return false;
         }
         // Every byte waits for a change of DSR: a port whose modem lines
