@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "asm51/assembler.h"
+#include "fileio/text_encoding.h"
 #include "transfer/hex.h"
 
 namespace ktx::asm51 {
@@ -76,24 +77,10 @@ std::string sanitized(std::string text) {
     return text;
 }
 
-// Whether `text` is valid UTF-8 (then a character may take several bytes).
-bool isUtf8(std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        int more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (more < 0 || i + more >= text.size()) return false;
-        for (int k = 1; k <= more; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        i += 1 + more;
-    }
-    return true;
-}
-
-// Appends a source line with its tabs expanded to stops every eight
-// columns, counted from the start of the source column, so that the
-// listing keeps the layout the author saw. Columns count characters: a
-// UTF-8 character is one column, and so is each byte of any other text
-// (Latin-1 comments written on Windows).
+// Appends a source line, already UTF-8, with its tabs expanded to stops
+// every eight columns, counted from the start of the source column, so that
+// the listing keeps the layout the author saw. A character is one column,
+// whatever its bytes.
 void appendExpanded(std::string& out, std::string_view text) {
     size_t tab = text.find('\t');
     if (tab == std::string_view::npos) {
@@ -101,18 +88,14 @@ void appendExpanded(std::string& out, std::string_view text) {
         return;
     }
     static constexpr char kBlanks[] = "        ";
-    int utf8 = -1;  // whether the line is UTF-8: worked out at its first byte past ASCII
     size_t column = 0, start = 0;
     for (;;) {
         std::string_view piece = text.substr(start, tab - start);
         out.append(piece);
         size_t width = piece.size();
-        for (char c : piece) {
-            if (static_cast<unsigned char>(c) < 0x80) continue;
-            if (utf8 < 0) utf8 = isUtf8(text);
-            // A UTF-8 character's continuation bytes take no column.
-            if (utf8 && (static_cast<unsigned char>(c) & 0xC0) == 0x80) --width;
-        }
+        // A UTF-8 character's continuation bytes take no column.
+        for (char c : piece)
+            if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) --width;
         column += width;
         if (tab == std::string_view::npos) return;
         size_t blanks = 8 - column % 8;
@@ -121,6 +104,13 @@ void appendExpanded(std::string& out, std::string_view text) {
         start = tab + 1;
         tab = text.find('\t', start);
     }
+}
+
+// Whether `text` has a byte past ASCII.
+bool hasHighByte(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    return false;
 }
 
 // Whether the listing's LOC column shows the line's address.
@@ -233,7 +223,10 @@ void Assembler::finish(Result& r, std::FILE* listingFile) {
     for (StmtDiag& d : passDiags_) all.push_back(std::move(d));
     std::stable_sort(all.begin(), all.end(),
                      [](const StmtDiag& a, const StmtDiag& b) { return a.stmt < b.stmt; });
-    for (const StmtDiag& d : all) {
+    for (StmtDiag& d : all) {
+        // A message that quotes a line written on Windows says it in UTF-8,
+        // in the listing and on stderr alike.
+        if (hasHighByte(d.message)) d.message = fileio::mixedAsUtf8(d.message);
         const Stmt& s = stmts_[d.stmt];
         (d.error ? r.errorCount : r.warningCount)++;
         r.diagnostics.push_back(
@@ -269,7 +262,15 @@ void Assembler::writeListing(const std::vector<StmtDiag>& diags, int errors, std
     bool guard = false;
     for (const auto& f : files_)
         guard = guard || f->text.find(kBannerText) != std::string_view::npos;
+    // The listing is UTF-8 throughout: a source line that is not UTF-8 was
+    // written on Windows and is read as Windows-1252 (the bytes assembled
+    // from it stay as they are).
+    std::string decoded;
     auto appendSource = [&](std::string_view text) {
+        if (hasHighByte(text) && !fileio::isValidUtf8(text)) {
+            decoded = fileio::windows1252ToUtf8(text);
+            text = decoded;
+        }
         size_t at = guard ? text.find(kBannerText) : std::string_view::npos;
         if (at == std::string_view::npos) {
             appendExpanded(out, text);
@@ -281,7 +282,7 @@ void Assembler::writeListing(const std::vector<StmtDiag>& diags, int errors, std
         appendExpanded(out, copy);
     };
     out += "KTX-5170 ASM51    8051 CROSS ASSEMBLER    VERSION 1.2h\n";
-    out += "SOURCE FILE: " + files_[0]->name + "\n\n";
+    out += "SOURCE FILE: " + fileio::lineAsUtf8(files_[0]->name) + "\n\n";
     out += "LOC  OBJ       LINE   SOURCE\n\n";
     size_t d = 0;
     uint32_t codeAt = 0;
@@ -360,7 +361,7 @@ void Assembler::writeListing(const std::vector<StmtDiag>& diags, int errors, std
             line += std::to_string(s.line);
             if (s.file != 0) {
                 line += messageText(Msg::ListOfFile);
-                line += files_[s.file]->name;
+                line += fileio::lineAsUtf8(files_[s.file]->name);
             }
             line += ": " + diag.message;
             out += sanitized(std::move(line));
@@ -433,7 +434,7 @@ void Assembler::writeSymbolTable(std::string& out, std::FILE* file) {
                 appendDecimal(out, s.line);
                 if (s.file != 0) {
                     out += messageText(Msg::ListOfFile);
-                    out += files_[s.file]->name;
+                    out += fileio::lineAsUtf8(files_[s.file]->name);
                 }
             }
             if (y->isSet) out += " (SET)";
