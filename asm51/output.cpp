@@ -1,6 +1,7 @@
 // Listing, symbol table, code image and Intel HEX.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "asm51/assembler.h"
 #include "fileio/text_encoding.h"
@@ -77,40 +78,54 @@ std::string sanitized(std::string text) {
     return text;
 }
 
-// Appends a source line, already UTF-8, with its tabs expanded to stops
-// every eight columns, counted from the start of the source column, so that
-// the listing keeps the layout the author saw. A character is one column,
-// whatever its bytes.
-void appendExpanded(std::string& out, std::string_view text) {
+// Whether `text` has a byte past ASCII. Every line without a tab is asked,
+// so eight bytes are looked at together.
+bool hasHighByte(std::string_view text) {
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & kHighBits) return true;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return true;
+    return false;
+}
+
+// Appends a source line with its tabs expanded to stops every eight
+// columns, counted from the start of the source column, so that the
+// listing keeps the layout the author saw. A UTF-8 character is one
+// column, whatever its bytes. Returns whether the line has a byte past
+// ASCII: only then may it be other than UTF-8, and its columns wrong.
+bool appendExpanded(std::string& out, std::string_view text) {
     size_t tab = text.find('\t');
     if (tab == std::string_view::npos) {
         out.append(text);
-        return;
+        return hasHighByte(text);
     }
     static constexpr char kBlanks[] = "        ";
+    bool high = false;
     size_t column = 0, start = 0;
     for (;;) {
         std::string_view piece = text.substr(start, tab - start);
         out.append(piece);
         size_t width = piece.size();
-        // A UTF-8 character's continuation bytes take no column.
-        for (char c : piece)
-            if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) --width;
+        for (char c : piece) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u < 0x80) continue;
+            high = true;
+            // A UTF-8 character's continuation bytes take no column.
+            if ((u & 0xC0) == 0x80) --width;
+        }
         column += width;
-        if (tab == std::string_view::npos) return;
+        if (tab == std::string_view::npos) return high;
         size_t blanks = 8 - column % 8;
         out.append(kBlanks, blanks);
         column += blanks;
         start = tab + 1;
         tab = text.find('\t', start);
     }
-}
-
-// Whether `text` has a byte past ASCII.
-bool hasHighByte(std::string_view text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return true;
-    return false;
 }
 
 // Whether the listing's LOC column shows the line's address.
@@ -262,24 +277,24 @@ void Assembler::writeListing(const std::vector<StmtDiag>& diags, int errors, std
     bool guard = false;
     for (const auto& f : files_)
         guard = guard || f->text.find(kBannerText) != std::string_view::npos;
-    // The listing is UTF-8 throughout: a source line that is not UTF-8 was
-    // written on Windows and is read as Windows-1252 (the bytes assembled
-    // from it stay as they are).
-    std::string decoded;
-    auto appendSource = [&](std::string_view text) {
-        if (hasHighByte(text) && !fileio::isValidUtf8(text)) {
-            decoded = fileio::windows1252ToUtf8(text);
-            text = decoded;
-        }
+    auto appendGuarded = [&](std::string_view text) {
         size_t at = guard ? text.find(kBannerText) : std::string_view::npos;
-        if (at == std::string_view::npos) {
-            appendExpanded(out, text);
-            return;
-        }
+        if (at == std::string_view::npos) return appendExpanded(out, text);
         std::string copy(text);
         for (; at != std::string::npos; at = copy.find(kBannerText, at))
             copy.insert(at + kBannerText.size() - 2, " ");
-        appendExpanded(out, copy);
+        return appendExpanded(out, copy);
+    };
+    // The listing is UTF-8 throughout: a source line that is not UTF-8 was
+    // written on Windows and is listed again read as Windows-1252 (the bytes
+    // assembled from it stay as they are).
+    std::string decoded;
+    auto appendSource = [&](std::string_view text) {
+        const size_t mark = out.size();
+        if (!appendGuarded(text) || fileio::isValidUtf8(text)) return;
+        out.resize(mark);
+        decoded = fileio::windows1252ToUtf8(text);
+        appendGuarded(decoded);
     };
     out += "KTX-5170 ASM51    8051 CROSS ASSEMBLER    VERSION 1.2h\n";
     out += "SOURCE FILE: " + fileio::lineAsUtf8(files_[0]->name) + "\n\n";

@@ -63,6 +63,11 @@ bool allAscii(std::string_view text) {
 
 bool isValidUtf8(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
+        // Most bytes of a source are ASCII, even in its accented lines.
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         const size_t n = sequenceAt(text, i);
         if (n == 0) return false;
         i += n;
