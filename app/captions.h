@@ -78,6 +78,9 @@ inline constexpr QStringView kEsperaSinc = u"Executando Programa Sinc";
 
 // ---- Messages ----
 inline constexpr QStringView kMsgErroComunicacao = u"Erro de Comunicação!";
+// The line under "Erro de Comunicação!" when the port does not open: %1 the
+// port as the user reads it, %2 why (link::portOpenReason).
+inline constexpr QStringView kMsgPortaNaoAbre = u"Não foi possível abrir a porta %1: %2";
 inline constexpr QStringView kMsgInoperante = u"KTX-5170 inoperante, verifique se ele está ligado";
 // A port whose modem lines cannot be read (a pseudo-terminal, an adapter
 // without DSR); %1 is the port as the user reads it.

@@ -47,7 +47,14 @@ void ConnectionCommands::connectKit(QAction* item) {
         window_.ramViews().SB_MRE->setValue(0);
     }
     if (!window_.ComPort1.open()) {
-        window_.platform().showMessage(c::kMsgErroComunicacao.toString());
+        // The message of a lost link, and under it why the port did not open
+        // when the port can tell.
+        QString text = c::kMsgErroComunicacao.toString();
+        if (const link::PortOpenError why = window_.ComPort1.openError())
+            text += QLatin1Char('\n') +
+                    c::kMsgPortaNaoAbre.arg(window_.portDescription(),
+                                            QString::fromStdString(link::portOpenReason(why)));
+        window_.platform().showMessage(text);
         return;
     }
     // Every byte waits for a change of DSR: a port whose modem lines cannot

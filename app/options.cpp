@@ -72,9 +72,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             o.portGiven = true;
         } else if (arg == "--port") {
             if (!needValue()) return out;
-            const std::string port = link::normalizePortName(value);
+            const std::string port = link::portArgument(value);
             if (port.empty()) {
-                out.error = "porta desconhecida: " + value + " (use COM1 a COM4 ou virtual)";
+                out.error = "porta desconhecida: " + value +
+                            " (use COM1 a COM4, virtual ou o caminho do dispositivo, como "
+                            "/dev/ttyUSB0)";
                 return out;
             }
             o.port = port;
@@ -125,9 +127,10 @@ std::string optionsHelp(const std::string& programName) {
            "Opções:\n"
            "  --help               mostra esta ajuda e termina\n"
            "  --version            mostra a versão e termina\n"
-           "  --port NOME          porta serial ao iniciar: COM1, COM2, COM3, COM4,\n"
-           "                       ou virtual (\"Kit Virtual\"); padrão: a porta escolhida\n"
-           "                       da última vez em \"Configurar Serial\" (COM1 no início)\n"
+           "  --port NOME          porta serial ao iniciar: COM1, COM2, COM3, COM4, o\n"
+           "                       caminho de um dispositivo (/dev/ttyUSB0), ou virtual\n"
+           "                       (\"Kit Virtual\"); padrão: a porta escolhida da última\n"
+           "                       vez em \"Configurar Serial\" (COM1 no início)\n"
            "  --virtual-kit        o mesmo que --port virtual\n"
            "  --map COMn=DISPOSITIVO\n"
            "                       dispositivo por trás de uma porta COM (pode repetir);\n"

@@ -2,7 +2,7 @@
 //
 //   --help              lists the options and ends
 //   --version           prints the program's version and ends
-//   --port NAME         port at start: COM1..COM4, or "virtual" / "Kit Virtual"
+//   --port NAME         port at start: COM1..COM4, a device path, or "virtual" / "Kit Virtual"
 //   --virtual-kit       same as --port virtual
 //   --map COMn=DEVICE   the device behind a COM name (repeatable)
 //   --asm51 FILE        the assembler the editor runs
@@ -24,7 +24,7 @@ struct Options {
     bool showHelp = false;      // list the options and end
     bool showVersion = false;   // print the version and end
     bool noSplash = false;      // skip the splash window
-    std::string port = "COM1";  // port of ComPort1 at start ("COM1".."COM4" or the virtual kit)
+    std::string port = "COM1";  // port of ComPort1 at start (COMn, a device path, the virtual kit)
     bool portGiven = false;     // --port or --virtual-kit was given
     link::PortMap portMap;      // the device behind each COM name
     std::string screenshot;     // save a picture of the main window here and end

@@ -258,9 +258,8 @@ QSize TTela_Inicial::clientSize() const {
 
 QString TTela_Inicial::portDescription() const {
     const std::string& name = ComPort1.portName();
-    if (name == link::kVirtualKitPort || !portMap_) return QString::fromStdString(name);
-    return QStringLiteral("%1 (%2)").arg(QString::fromStdString(name),
-                                         QString::fromStdString(portMap_->deviceFor(name)));
+    if (!portMap_) return QString::fromStdString(name);
+    return QString::fromStdString(link::portDescription(name, *portMap_));
 }
 
 void TTela_Inicial::Timer1Timer() {

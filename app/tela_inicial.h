@@ -143,8 +143,8 @@ public:
     link::PortMap* portMap() const { return portMap_; }
     // Where the serial choice is remembered between runs (null: nowhere).
     QSettings* settings() const { return settings_; }
-    // The port in use as the user reads it: "COM1 (/dev/ttyUSB0)", or the
-    // virtual kit's name.
+    // The port in use as the user reads it: "COM1 (/dev/ttyUSB0)", or a
+    // device path or the virtual kit's name alone.
     QString portDescription() const;
 
     // ---- Operations other subsystems perform on the main window ----

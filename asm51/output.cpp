@@ -1,8 +1,10 @@
 // Listing, symbol table, code image and Intel HEX.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "asm51/assembler.h"
+#include "fileio/text_encoding.h"
 #include "transfer/hex.h"
 
 namespace ktx::asm51 {
@@ -76,45 +78,48 @@ std::string sanitized(std::string text) {
     return text;
 }
 
-// Whether `text` is valid UTF-8 (then a character may take several bytes).
-bool isUtf8(std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        int more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (more < 0 || i + more >= text.size()) return false;
-        for (int k = 1; k <= more; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        i += 1 + more;
+// Whether `text` has a byte past ASCII. Every line without a tab is asked,
+// so eight bytes are looked at together.
+bool hasHighByte(std::string_view text) {
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & kHighBits) return true;
     }
-    return true;
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return true;
+    return false;
 }
 
 // Appends a source line with its tabs expanded to stops every eight
 // columns, counted from the start of the source column, so that the
-// listing keeps the layout the author saw. Columns count characters: a
-// UTF-8 character is one column, and so is each byte of any other text
-// (Latin-1 comments written on Windows).
-void appendExpanded(std::string& out, std::string_view text) {
+// listing keeps the layout the author saw. A UTF-8 character is one
+// column, whatever its bytes. Returns whether the line has a byte past
+// ASCII: only then may it be other than UTF-8, and its columns wrong.
+bool appendExpanded(std::string& out, std::string_view text) {
     size_t tab = text.find('\t');
     if (tab == std::string_view::npos) {
         out.append(text);
-        return;
+        return hasHighByte(text);
     }
     static constexpr char kBlanks[] = "        ";
-    int utf8 = -1;  // whether the line is UTF-8: worked out at its first byte past ASCII
+    bool high = false;
     size_t column = 0, start = 0;
     for (;;) {
         std::string_view piece = text.substr(start, tab - start);
         out.append(piece);
         size_t width = piece.size();
         for (char c : piece) {
-            if (static_cast<unsigned char>(c) < 0x80) continue;
-            if (utf8 < 0) utf8 = isUtf8(text);
+            const auto u = static_cast<unsigned char>(c);
+            if (u < 0x80) continue;
+            high = true;
             // A UTF-8 character's continuation bytes take no column.
-            if (utf8 && (static_cast<unsigned char>(c) & 0xC0) == 0x80) --width;
+            if ((u & 0xC0) == 0x80) --width;
         }
         column += width;
-        if (tab == std::string_view::npos) return;
+        if (tab == std::string_view::npos) return high;
         size_t blanks = 8 - column % 8;
         out.append(kBlanks, blanks);
         column += blanks;
@@ -233,7 +238,10 @@ void Assembler::finish(Result& r, std::FILE* listingFile) {
     for (StmtDiag& d : passDiags_) all.push_back(std::move(d));
     std::stable_sort(all.begin(), all.end(),
                      [](const StmtDiag& a, const StmtDiag& b) { return a.stmt < b.stmt; });
-    for (const StmtDiag& d : all) {
+    for (StmtDiag& d : all) {
+        // A message that quotes a line written on Windows says it in UTF-8,
+        // in the listing and on stderr alike.
+        if (hasHighByte(d.message)) d.message = fileio::mixedAsUtf8(d.message);
         const Stmt& s = stmts_[d.stmt];
         (d.error ? r.errorCount : r.warningCount)++;
         r.diagnostics.push_back(
@@ -269,19 +277,27 @@ void Assembler::writeListing(const std::vector<StmtDiag>& diags, int errors, std
     bool guard = false;
     for (const auto& f : files_)
         guard = guard || f->text.find(kBannerText) != std::string_view::npos;
-    auto appendSource = [&](std::string_view text) {
+    auto appendGuarded = [&](std::string_view text) {
         size_t at = guard ? text.find(kBannerText) : std::string_view::npos;
-        if (at == std::string_view::npos) {
-            appendExpanded(out, text);
-            return;
-        }
+        if (at == std::string_view::npos) return appendExpanded(out, text);
         std::string copy(text);
         for (; at != std::string::npos; at = copy.find(kBannerText, at))
             copy.insert(at + kBannerText.size() - 2, " ");
-        appendExpanded(out, copy);
+        return appendExpanded(out, copy);
+    };
+    // The listing is UTF-8 throughout: a source line that is not UTF-8 was
+    // written on Windows and is listed again read as Windows-1252 (the bytes
+    // assembled from it stay as they are).
+    std::string decoded;
+    auto appendSource = [&](std::string_view text) {
+        const size_t mark = out.size();
+        if (!appendGuarded(text) || fileio::isValidUtf8(text)) return;
+        out.resize(mark);
+        decoded = fileio::windows1252ToUtf8(text);
+        appendGuarded(decoded);
     };
     out += "KTX-5170 ASM51    8051 CROSS ASSEMBLER    VERSION 1.2h\n";
-    out += "SOURCE FILE: " + files_[0]->name + "\n\n";
+    out += "SOURCE FILE: " + fileio::lineAsUtf8(files_[0]->name) + "\n\n";
     out += "LOC  OBJ       LINE   SOURCE\n\n";
     size_t d = 0;
     uint32_t codeAt = 0;
@@ -360,7 +376,7 @@ void Assembler::writeListing(const std::vector<StmtDiag>& diags, int errors, std
             line += std::to_string(s.line);
             if (s.file != 0) {
                 line += messageText(Msg::ListOfFile);
-                line += files_[s.file]->name;
+                line += fileio::lineAsUtf8(files_[s.file]->name);
             }
             line += ": " + diag.message;
             out += sanitized(std::move(line));
@@ -433,7 +449,7 @@ void Assembler::writeSymbolTable(std::string& out, std::FILE* file) {
                 appendDecimal(out, s.line);
                 if (s.file != 0) {
                     out += messageText(Msg::ListOfFile);
-                    out += files_[s.file]->name;
+                    out += fileio::lineAsUtf8(files_[s.file]->name);
                 }
             }
             if (y->isSet) out += " (SET)";

@@ -157,7 +157,7 @@ std::optional<AssembledProgram> AssemblerBridge::assembledProgram(const QString&
         return std::nullopt;
     }
     bool clean = false;
-    for (const QString& line : nonEmptyLines(decodeText(*bytes).text)) {
+    for (const QString& line : nonEmptyLines(decodeListing(*bytes))) {
         if (line.contains(kCleanMarker)) {
             clean = true;
             break;

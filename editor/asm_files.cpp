@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cctype>
+#include <string>
+#include <string_view>
+
+#include "fileio/text_encoding.h"
 
 namespace ktx::editor {
 
@@ -80,6 +84,12 @@ QStringList nonEmptyLines(const QString& text) {
     QStringList lines = text.split(kLineEnd);
     lines.removeAll(QString());
     return lines;
+}
+
+QString decodeListing(const QByteArray& bytes) {
+    const std::string text =
+        fileio::mixedAsUtf8(std::string_view(bytes.constData(), size_t(bytes.size())));
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 std::optional<int> sourceLineOf(const QString& listingLine) {

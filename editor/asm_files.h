@@ -9,6 +9,7 @@
 // the program was first written for.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -62,6 +63,12 @@ bool isCleanAssembly(const QStringList& extract);
 
 // The lines of a listing's text (LF, CR LF or CR), the empty ones left out.
 QStringList nonEmptyLines(const QString& text);
+
+// A listing's bytes as text. The assembler writes UTF-8; a listing of an
+// older one may hold source lines as they were written on Windows beside
+// its UTF-8 messages, and messages that quote them: every valid UTF-8
+// sequence is read as UTF-8 and every other byte as Windows-1252.
+QString decodeListing(const QByteArray& bytes);
 
 // The source line an error or warning line of the listing names
 // ("*** ERRO linha 12: ...", "*** ERROR line 12: ..."); nothing for any

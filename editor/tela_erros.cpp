@@ -180,7 +180,7 @@ bool TTela_Erros::readListing(const QString& listing, bool unsavedChanges) {
         platform_.showMessage(kNaoLeListagem.toString().arg(listing, error));
         return false;
     }
-    QStringList lines = listingExtract(nonEmptyLines(decodeText(*bytes).text));
+    QStringList lines = listingExtract(nonEmptyLines(decodeListing(*bytes)));
     lines.append(QString());
     lines.append(isCleanAssembly(lines) ? kAssemblado.toString() : kComErro.toString());
     if (unsavedChanges) {

@@ -162,7 +162,10 @@ public:
     bool connect() {
         detail("Abrindo a porta " + portText());
         if (!port_.open()) {
-            io_.err << "kitload: não foi possível abrir a porta " << portText() << "\n";
+            io_.err << "kitload: não foi possível abrir a porta " << portText();
+            if (const link::PortOpenError why = port_.openError())
+                io_.err << ": " << link::portOpenReason(why);
+            io_.err << "\n";
             return false;
         }
         // Every byte waits for a change of DSR: a port whose modem lines
@@ -207,11 +210,8 @@ public:
         return true;
     }
 
-    // The port as the user reads it: "COM1 (/dev/ttyUSB0)".
-    std::string portText() const {
-        if (options_.port == link::kVirtualKitPort) return options_.port;
-        return options_.port + " (" + options_.portMap.deviceFor(options_.port) + ")";
-    }
+    // The port as the user reads it: "COM1 (/dev/ttyUSB0)", "/dev/ttyUSB0".
+    std::string portText() const { return link::portDescription(options_.port, options_.portMap); }
 
     // A port whose modem lines cannot be read: says so and gives it back.
     bool noModemLines() {
@@ -451,10 +451,11 @@ Parsed parse(const std::vector<std::string>& args) {
             o.version = true;
         } else if (arg == "--port") {
             const auto v = take();
-            const std::string port = v ? link::normalizePortName(*v) : std::string();
+            const std::string port = v ? link::portArgument(*v) : std::string();
             if (port.empty())
                 return fail("porta desconhecida: " + v.value_or("") +
-                            " (use COM1 a COM4 ou virtual)");
+                            " (use COM1 a COM4, virtual ou o caminho do dispositivo, como "
+                            "/dev/ttyUSB0)");
             o.port = port;
             o.portGiven = true;
         } else if (arg == "--virtual-kit") {
@@ -546,10 +547,11 @@ std::string help() {
            "R7=00\n"
            "\n"
            "Opções:\n"
-           "  --port PORTA             COM1 a COM4, ou virtual (o kit virtual, dentro do\n"
-           "                           kitload, que aperta o seu RESET sozinho); padrão: a\n"
-           "                           porta escolhida por último em \"Configurar Serial\"\n"
-           "                           do programa (COM1 no início)\n"
+           "  --port PORTA             COM1 a COM4, o caminho de um dispositivo\n"
+           "                           (/dev/ttyUSB0), ou virtual (o kit virtual, dentro\n"
+           "                           do kitload, que aperta o seu RESET sozinho);\n"
+           "                           padrão: a porta escolhida por último em\n"
+           "                           \"Configurar Serial\" do programa (COM1 no início)\n"
            "  --virtual-kit            o mesmo que --port virtual\n"
            "  --map COMn=DISPOSITIVO   dispositivo por trás de uma porta COM (pode repetir);\n"
            "                           padrão: os do programa; no Linux, de início,\n"

@@ -2,7 +2,7 @@
 // command line, with no window: for a teacher preparing many kits, or a
 // script that checks a student's program.
 //
-//   kitload [--port COM1..COM4|virtual] [--map COMn=DEVICE] OPERATION...
+//   kitload [--port COM1..COM4|DEVICE|virtual] [--map COMn=DEVICE] OPERATION...
 //
 // The operations run in order over one connection: `write FILE.hex` (then
 // verifies), `verify FILE.hex` (compares the file with the kit's memory),
@@ -48,7 +48,7 @@ enum class Verbosity {
 struct Options {
     bool help = false;
     bool version = false;                // print the version and end
-    std::string port = "COM1";           // "COM1".."COM4" or the virtual kit's name
+    std::string port = "COM1";           // "COM1".."COM4", a device path or the virtual kit's name
     bool portGiven = false;              // --port or --virtual-kit was given
     link::PortMap portMap;               // the device behind each COM name
     bool verify = true;                  // read each write back

@@ -41,6 +41,7 @@ void ComPort::setPortName(const std::string& name) {
 }
 
 bool ComPort::open() { return impl().open(); }
+PortOpenError ComPort::openError() const { return impl_ ? impl_->openError() : PortOpenError{}; }
 bool ComPort::isOpen() const { return impl_ && impl_->isOpen(); }
 void ComPort::close() {
     if (impl_) impl_->close();

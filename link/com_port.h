@@ -31,6 +31,7 @@ public:
     SerialPort* current() { return impl_.get(); }
 
     bool open() override;
+    PortOpenError openError() const override;
     bool isOpen() const override;
     void close() override;
     bool makeConnected() override;

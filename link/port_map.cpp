@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "link/com_port.h"
 
@@ -20,6 +21,20 @@ std::string normalizePortName(const std::string& name) {
     if (u.size() == 4 && u.rfind("COM", 0) == 0 && u[3] >= '1' && u[3] <= '4') return u;
     if (u == "VIRTUAL" || u == upper(kVirtualKitPort)) return kVirtualKitPort;
     return {};
+}
+
+bool isDevicePath(const std::string& name) {
+    return !name.empty() && std::filesystem::path(name).is_absolute();
+}
+
+std::string portArgument(const std::string& text) {
+    if (isDevicePath(text)) return text;
+    return normalizePortName(text);
+}
+
+std::string portDescription(const std::string& portName, const PortMap& map) {
+    if (portName == kVirtualKitPort || isDevicePath(portName)) return portName;
+    return portName + " (" + map.deviceFor(portName) + ")";
 }
 
 std::string PortMap::deviceFor(const std::string& portName) const {

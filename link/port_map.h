@@ -3,6 +3,7 @@
 // The program offers COM1 to COM4. On Linux they are /dev/ttyS0 to
 // /dev/ttyS3 unless the command line maps them elsewhere (a USB-serial
 // adapter: COM1=/dev/ttyUSB0); on Windows they are the COM ports themselves.
+// A device path given as the port ("/dev/ttyUSB0") stands for itself.
 #pragma once
 
 #include <map>
@@ -14,6 +15,14 @@ namespace ktx::link {
 // "Kit Virtual", also written "virtual"), whatever its case; empty when
 // `name` names none of them.
 std::string normalizePortName(const std::string& name);
+
+// True when `name` is the path of a device ("/dev/ttyUSB0"): an absolute
+// path, which stands for itself as a port, with no port map.
+bool isDevicePath(const std::string& name);
+
+// The port a --port argument names: a port name as normalizePortName gives
+// it, or a device path as it is written; empty when it names neither.
+std::string portArgument(const std::string& text);
 
 class PortMap {
 public:
@@ -32,5 +41,9 @@ public:
 private:
     std::map<std::string, std::string> overrides_;
 };
+
+// The port as the user reads it: "COM1 (/dev/ttyUSB0)" with the device
+// `map` puts behind a COM name, a device path or the virtual kit alone.
+std::string portDescription(const std::string& portName, const PortMap& map);
 
 }  // namespace ktx::link

@@ -8,6 +8,12 @@
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #endif
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 namespace ktx::link {
 
@@ -48,16 +54,38 @@ LowLatency askLowLatency(int fd, const std::string& device) {
 LowLatency askLowLatency(int, const std::string&) { return {}; }
 #endif
 
+#if defined(__unix__) || defined(__APPLE__)
+int openErrno(const std::string& device) {
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+}
+#else
+int openErrno(const std::string&) { return 0; }
+#endif
+
 QtSerialPort::QtSerialPort(std::string device) : device_(std::move(device)) {}
 
 bool QtSerialPort::open() {
     if (port_.isOpen()) return true;
     port_.setPortName(QString::fromStdString(device_));
     if (!port_.open(QIODevice::ReadWrite)) {
-        error_ = port_.errorString().toStdString();
+        // QSerialPort says "permission" both for a device the user may not
+        // open and for one another program holds (EACCES, EBUSY, its lock
+        // file), and errno is gone by now: the device itself tells which.
+        const QSerialPort::SerialPortError qtError = port_.error();
+        const int code = openErrno(device_);
+        if (code != 0) {
+            error_ = portOpenError(device_, code);
+        } else if (qtError == QSerialPort::PermissionError) {
+            error_ = portLockedError(device_);  // only the lock file stood in the way
+        } else {
+            error_ = {PortFailure::Other, device_, port_.errorString().toStdString(), {}, {}};
+        }
         return false;
     }
-    error_.clear();
+    error_ = {};
     // DTR and RTS go off first of all. They cannot go off sooner: on Linux the
     // kernel raises both lines inside open() itself (the tty's hang-up-on-close
     // setting is only known once the device is open), and Windows' CreateFile

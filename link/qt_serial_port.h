@@ -22,6 +22,11 @@ struct LowLatency {
 // that batches its input adds its batching time to every byte.
 LowLatency askLowLatency(int fd, const std::string& device);
 
+// Why `device` does not open: the errno of opening it, without making it the
+// controlling terminal and without waiting for a carrier (0 when it opens;
+// it is closed again at once).
+int openErrno(const std::string& device);
+
 class QtSerialPort final : public SerialPort {
 public:
     // `device` is the system name of the port (/dev/ttyS0, COM1, ...).
@@ -29,8 +34,9 @@ public:
 
     // The device this port opens.
     const std::string& device() const { return device_; }
-    // Why the last open failed, in the system's words (empty after a success).
-    const std::string& openError() const { return error_; }
+    // Why the last open failed: the system's reason, found by opening the
+    // device once more on its own (no failure after a success).
+    PortOpenError openError() const override { return error_; }
     // What the driver granted when asked for low latency at the last open.
     const LowLatency& lowLatency() const { return lowLatency_; }
 
@@ -49,7 +55,7 @@ public:
 private:
     std::string device_;
     QSerialPort port_;
-    std::string error_;
+    PortOpenError error_;
     LowLatency lowLatency_;
 };
 

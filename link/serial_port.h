@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "link/port_open_error.h"
+
 namespace ktx::link {
 
 // Bit of the modem-status word that carries DSR (Win32 MS_DSR_ON).
@@ -19,6 +21,9 @@ public:
 
     // Opens the port; on failure the port stays closed and false is returned.
     virtual bool open() = 0;
+    // Why the last open() failed; no failure after a success, or when this
+    // port cannot tell.
+    virtual PortOpenError openError() const { return {}; }
     // True while the port is open.
     virtual bool isOpen() const = 0;
     // Closes the port; closing a closed port does nothing.

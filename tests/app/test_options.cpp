@@ -57,6 +57,10 @@ TEST(Options, PortNames) {
         {{"--port", "Kit Virtual"}, ktx::link::kVirtualKitPort},
         {{"--virtual-kit"}, ktx::link::kVirtualKitPort},
         {{"--virtual-kit", "--port", "COM2"}, "COM2"},  // the last one wins
+        // A device path stands for itself, as written.
+        {{"--port", "/dev/ttyUSB0"}, "/dev/ttyUSB0"},
+        {{"--port=/dev/serial/by-id/usb-FTDI-if00"}, "/dev/serial/by-id/usb-FTDI-if00"},
+        {{"--port", "/dev/ttyS0", "--map", "COM1=/dev/ttyUSB1"}, "/dev/ttyS0"},
     };
     for (const Case& c : cases) {
         const ParsedOptions p = parse(c.args);
@@ -83,7 +87,7 @@ TEST(Options, Errors) {
     const std::vector<std::vector<std::string>> bad = {
         {"--port"},                      // value missing
         {"--port", "COM5"},              // not offered
-        {"--port", "/dev/ttyS0"},        // a device is not a port name
+        {"--port", "ttyUSB0"},           // a device is named by its whole path
         {"--map"},                       // value missing
         {"--map", "COM1"},               // no device
         {"--map", "COM1="},              // empty device

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fileio/text_encoding.h"
 #include "tests/asm51/helpers.h"
 #include "tests/common/test_names.h"
 
@@ -203,6 +204,40 @@ TEST_F(Cli, MessagesGoToStderrAsFileLineText) {
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_NE(read("help.txt").find("uso: asm51"), std::string::npos);
     EXPECT_EQ(read("err.txt"), "");
+}
+
+// A source written on Windows (Windows-1252, CR LF): its listing and its
+// messages on stderr are UTF-8, the accents and the curly quotes right and
+// the columns where the author saw them; the bytes assembled from its
+// strings stay its own.
+TEST_F(Cli, ASourceWrittenOnWindowsIsListedAndQuotedInUtf8) {
+    write("prog.asm",
+          "; n\xE3o \xE9 um \x93teste\x94\t\x80 5\r\n"
+          "\tORG\t0\r\n"
+          "\tDB\t1 'n\xE3o'\t; coment\xE1rio\r\n"
+          "\tEND\r\n");
+    EXPECT_EQ(run("prog.asm"), 1);
+    const std::string listing = read("prog.lst");
+    EXPECT_TRUE(fileio::isValidUtf8(listing)) << listing;
+    const std::vector<std::string> rows = lines(listing);
+    auto row = [&](const std::string& start) {
+        for (const std::string& l : rows)
+            if (l.size() > 22 && l.compare(22, start.size(), start) == 0) return l.substr(22);
+        return std::string("(not listed)");
+    };
+    EXPECT_EQ(row(";"), "; não é um “teste”      € 5");
+    EXPECT_EQ(row("        DB"), "        DB      1 'não' ; comentário");
+    EXPECT_NE(listing.find("*** ERRO linha 3: não inesperado na expressão\n"), std::string::npos)
+        << listing;
+    const std::string err = read("out.txt");
+    EXPECT_TRUE(fileio::isValidUtf8(err)) << err;
+    EXPECT_NE(err.find("\nprog.asm:3: erro: não inesperado na expressão\n"), std::string::npos)
+        << err;
+
+    const Result r = assembleText("\tDB\t'n\xE3o', '\x93'\r\n\tEND\r\n");
+    ASSERT_EQ(r.errorCount, 0) << r.listing;
+    EXPECT_EQ(codeText(r), "6E E3 6F 93");
+    EXPECT_NE(r.listing.find("DB      'não', '“'"), std::string::npos) << r.listing;
 }
 
 TEST_F(Cli, Mod51OptionPointsElsewhere) {

@@ -344,7 +344,8 @@ TEST(Controls, Mod51MissingIsAnError) {
 }
 
 TEST(Listing, TabsStopEveryEightColumnsOfTheSourceColumn) {
-    // UTF-8 and Latin-1 comments alike: a character is one column.
+    // UTF-8 and Latin-1 comments alike: a character is one column, and the
+    // listing has it in UTF-8.
     Result r = assembleText(
         "$MOD51\nL:\tMOV\tA,#1\t; um\n\tNOP\t\t; a\xC3\xA7\xC3\xA3o\tfim\n"
         "\tNOP\t; a\xE7\xE3o\tfim\n\tEND\n");
@@ -358,7 +359,7 @@ TEST(Listing, TabsStopEveryEightColumnsOfTheSourceColumn) {
     };
     EXPECT_EQ(row(2), "L:      MOV     A,#1    ; um");
     EXPECT_EQ(row(3), "        NOP             ; a\xC3\xA7\xC3\xA3o  fim");
-    EXPECT_EQ(row(4), "        NOP     ; a\xE7\xE3o  fim");
+    EXPECT_EQ(row(4), "        NOP     ; a\xC3\xA7\xC3\xA3o  fim");
     EXPECT_EQ(r.listing.find('\t'), std::string::npos);
 }
 

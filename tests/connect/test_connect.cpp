@@ -29,9 +29,13 @@
 #include "controls/vcl_label.h"
 #include "controls/vcl_panel.h"
 #include "kit/virtual_kit.h"
+#include "link/port_factory.h"
+#include "link/port_open_error.h"
 #include "link/qt_serial_port.h"
 #include "link/scripted_peer.h"
 #include "link/ui/conect.h"
+#include "tests/common/port_failures.h"
+#include "tests/common/test_names.h"
 #include "views/program_memo.h"
 #include "views/program_view.h"
 #include "views/ram_views.h"
@@ -344,7 +348,11 @@ TEST_F(ConnectTest, DisconnectSendsFFAndReturnsToDisconnected) {
 TEST_F(ConnectTest, PortThatDoesNotOpenShowsTheErrorOnly) {
     device = "/dev/ktx-no-such-port";
     window->router().Main_MainMenuClick(item(1, 0));
-    EXPECT_EQ(messages(), std::vector<QString>{c::kMsgErroComunicacao.toString()});
+    ASSERT_EQ(messages().size(), 1u);
+    // The message of a lost link, with why under it.
+    EXPECT_EQ(messages()[0].section(u'\n', 0, 0), c::kMsgErroComunicacao.toString());
+    EXPECT_TRUE(messages()[0].contains(QStringLiteral("o dispositivo não existe")))
+        << messages()[0].toStdString();
     EXPECT_EQ(window->caption(), c::kTelaDesconectado.toString());
     EXPECT_EQ(platform.requests().size(), 1u);  // no waiting window
 }
@@ -417,6 +425,154 @@ TEST_F(ConnectTest, RendersBothStatesToPng) {
     EXPECT_TRUE(window->grab().save(dir + "/main_window_disconnected.png"));
     connect([this] { pressReset(); });
     EXPECT_TRUE(window->grab().save(dir + "/main_window_connected.png"));
+}
+
+// ---- A port that does not open says why ----
+
+// The main window on the program's own ports (the port map and the real
+// serial port), started on `port` as --port would start it.
+class PortFailureWindow {
+public:
+    explicit PortFailureWindow(const std::string& port, link::ComPort::Factory factory = {}) {
+        application();
+        window = std::make_unique<TTela_Inicial>(ShellDeps{
+            platform, factory ? std::move(factory) : link::makePortFactory(map, {}), port, &map});
+    }
+    ~PortFailureWindow() {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // "&Conectar" from the disconnected menu.
+    void connect() { window->router().Main_MainMenuClick(window->menus().Menu_Item[1][0]); }
+    // The one message shown, checked to be the lost link's with the port
+    // and why under it; returns why.
+    std::string reasonShown() {
+        const QStringList shown = platform.messages();
+        EXPECT_EQ(shown.size(), 1);
+        if (shown.size() != 1) return {};
+        const QString text = shown.front();
+        const QString head = c::kMsgErroComunicacao.toString() + QLatin1Char('\n') +
+                             c::kMsgPortaNaoAbre.arg(window->portDescription(), QString());
+        EXPECT_TRUE(text.startsWith(head)) << text.toStdString();
+        // Nothing waited for the kit, and the program is as before.
+        EXPECT_EQ(platform.count(TestPlatform::Kind::Modal), 0);
+        EXPECT_FALSE(window->ComPort1.isOpen());
+        EXPECT_EQ(window->caption(), c::kTelaDesconectado.toString());
+        EXPECT_EQ(window->menus().layout(), Menus::Layout::Main);
+        return text.mid(head.size()).toStdString();
+    }
+
+    link::PortMap map;
+    TestPlatform platform;
+    std::unique_ptr<TTela_Inicial> window;
+};
+
+using ktx::testing::PortFailureCase;
+
+class ConnectToAFailingDevice : public ::testing::TestWithParam<PortFailureCase> {};
+
+// A device path as the port (--port /dev/...), on real devices that do not
+// open: the message says why, in the system's words.
+TEST_P(ConnectToAFailingDevice, SaysWhyUnderTheErrorMessage) {
+    const PortFailureCase& c = GetParam();
+    ktx::testing::FailingDevice device(c.kind);
+    ASSERT_EQ(device.why(), "");
+    if (const std::string why = ktx::testing::whyNotFailing(device.path(), c.kind); !why.empty())
+        GTEST_SKIP() << why;
+    PortFailureWindow w(device.path());
+    EXPECT_EQ(w.window->portDescription(), QString::fromStdString(device.path()));
+    {
+        ktx::testing::AsOrdinaryUser user;
+        w.connect();
+    }
+    const std::string reason = w.reasonShown();
+    EXPECT_EQ(ktx::testing::missingPart(reason, c.says), "") << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConnectToAFailingDevice,
+                         ::testing::ValuesIn(ktx::testing::realPortFailures()),
+                         ktx::testing::NameBy<PortFailureCase>{
+                             [](const PortFailureCase& c) { return c.name; }});
+
+// A port that fails to open with a given errno, as the system would.
+class RefusingPort : public link::SerialPort {
+public:
+    RefusingPort(std::string device, int code) : device_(std::move(device)), code_(code) {}
+    bool open() override { return false; }
+    link::PortOpenError openError() const override { return link::portOpenError(device_, code_); }
+    bool isOpen() const override { return false; }
+    void close() override {}
+    bool makeConnected() override { return false; }
+    void setDtr(bool) override {}
+    bool modemStatus(uint32_t&) override { return false; }
+    void transmitChar(uint8_t) override {}
+    int inputCount() override { return 0; }
+    std::vector<uint8_t> read(int) override { return {}; }
+    void purge(bool, bool) override {}
+
+private:
+    std::string device_;
+    int code_;
+};
+
+struct RefusalCase {
+    std::string name;
+    int code;
+    std::vector<std::string> says;
+};
+
+const RefusalCase kRefusals[] = {
+    {"EACCES",
+     EACCES,
+     {"sem permissão para usar o dispositivo (", "sudo adduser $USER dialout\n",
+      "encerre a sessão e entre de novo"}},
+    {"EPERM", EPERM, {"sem permissão para usar o dispositivo (", "sudo adduser $USER dialout\n"}},
+    {"ENXIO", ENXIO, {"o dispositivo não existe (", "Dispositivos seriais presentes:"}},
+    {"ENODEV", ENODEV, {"o dispositivo não existe (", "Dispositivos seriais presentes:"}},
+    {"EBUSY", EBUSY, {"a porta está em uso por outro programa ("}},
+    {"EIO", EIO, {std::strerror(EIO)}},
+};
+
+class ConnectRefused : public ::testing::TestWithParam<RefusalCase> {};
+
+// Whatever the user: the errno of a COM port's device, through the
+// program's connect, gives its words (the group of a device that is not
+// there is the usual one).
+TEST_P(ConnectRefused, SaysWhyForTheSystemsErrno) {
+    const RefusalCase& c = GetParam();
+    const std::string device = "/dev/ktx-refused-" + std::to_string(::getpid());
+    PortFailureWindow w("COM2", [&](const std::string&) -> std::unique_ptr<link::SerialPort> {
+        return std::make_unique<RefusingPort>(device, c.code);
+    });
+    w.map.map("COM2", device);
+    EXPECT_EQ(w.window->portDescription(), QString::fromStdString("COM2 (" + device + ")"));
+    w.connect();
+    const std::string reason = w.reasonShown();
+    EXPECT_EQ(ktx::testing::missingPart(reason, c.says), "") << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConnectRefused, ::testing::ValuesIn(kRefusals),
+                         ktx::testing::NameBy<RefusalCase>{
+                             [](const RefusalCase& c) { return c.name; }});
+
+// A COM name mapped to a device that is not there: the port by its name and
+// device, and the serial devices there are instead.
+TEST(ConnectMapped, AComNameMappedToNothingNamesBoth) {
+    PortFailureWindow w("COM3");
+    const std::string device = "/dev/ktx-unplugged-" + std::to_string(::getpid());
+    w.map.map("COM3", device);
+    w.connect();
+    const QStringList shown = w.platform.messages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.front().contains(QString::fromStdString(
+        "\nNão foi possível abrir a porta COM3 (" + device + "): o dispositivo não existe (")))
+        << shown.front().toStdString();
+    std::string present = "Dispositivos seriais presentes:";
+    const std::vector<std::string> devices = link::presentSerialDevices();
+    if (devices.empty()) present += " nenhum.";
+    for (const std::string& d : devices) present += "\n    " + d;
+    EXPECT_TRUE(shown.front().endsWith(QString::fromStdString(present)))
+        << shown.front().toStdString();
 }
 
 }  // namespace

@@ -237,6 +237,29 @@ TEST_F(Assembling, ErrorsGiveTheirVerdictAndLeadBackToTheSource) {
     EXPECT_EQ(edp().mm->caretLine(), 6);
 }
 
+// A listing of an older assembler: its messages in UTF-8, the source lines
+// and the pieces of them its messages quote as written on Windows. The
+// result window shows both right.
+TEST_F(Assembling, AnOlderListingWithWindowsLinesShowsItsAccentsRight) {
+    openSource(QStringLiteral("a.asm"));
+    answerAssembler(
+        "                  1   ; n\xE3o \xE9\n"
+        "                  3           DB 1 \x93n\xE3o\x94\n"
+        "*** ERRO: \x93n\xE3o\x94 inesperado na express\xC3\xA3o\n"
+        "\n"
+        "VERSION 1.2h ASSEMBLY COMPLETE, 2 ERRORS FOUND\n"
+        "*** ERRO linha 3: \x93n\xE3o\x94 inesperado na express\xC3\xA3o\n"
+        "*** ERRO linha 4: s\xC3\xADmbolo n\xC3\xA3o definido: X\n"
+        "\n"
+        "\fRAM, ROM, BIT AND NUMBER SYMBOLS\n");
+    assemble();
+    EXPECT_EQ(resultText(), QStringLiteral("VERSION 1.2h ASSEMBLY COMPLETE, 2 ERRORS FOUND\n"
+                                           "*** ERRO linha 3: “não” inesperado na expressão\n"
+                                           "*** ERRO linha 4: símbolo não definido: X\n\n"
+                                           "Programa com ERRO!"))
+        << resultText().toStdString();
+}
+
 TEST_F(Assembling, AListingWithoutTheBannerIsAnError) {
     openSource(QStringLiteral("a.asm"));
     answerAssembler("garbage\n");

@@ -167,6 +167,39 @@ INSTANTIATE_TEST_SUITE_P(
                                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct DecodeCase {
+    const char* name;
+    QByteArray listing;
+    QString text;
+};
+
+class ListingBytes : public ::testing::TestWithParam<DecodeCase> {};
+
+// UTF-8 as UTF-8, however the rest is written; the source lines of an older
+// listing, and the pieces of them its messages quote, as Windows-1252.
+TEST_P(ListingBytes, AreReadLineByLine) {
+    EXPECT_EQ(decodeListing(GetParam().listing), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listings, ListingBytes,
+    ::testing::Values(
+        DecodeCase{"AllUtf8", "                  1   ; não é\n*** ERRO linha 3: símbolo\n",
+                   QStringLiteral("                  1   ; não é\n*** ERRO linha 3: símbolo\n")},
+        DecodeCase{"OlderListingWithWindowsLines",
+                   "                  1   ; n\xE3o \xE9\r\n*** ERRO: s\xC3\xADmbolo n\xC3\xA3o "
+                   "definido: X\r\n0000 00  2  NOP ; a\xE7\xE3o\r\n"
+                   "*** ERRO linha 3: n\xE3o inesperado na express\xC3\xA3o\r\n",
+                   QStringLiteral("                  1   ; não é\r\n*** ERRO: símbolo não "
+                                  "definido: X\r\n0000 00  2  NOP ; ação\r\n"
+                                  "*** ERRO linha 3: não inesperado na expressão\r\n")},
+        DecodeCase{"Windows1252Marks", "; \x93x\x94 \x96 \x80 5\n; \x81",
+                   QStringLiteral("; “x” – € 5\n; \uFFFD")},
+        DecodeCase{"NoLineEndAtTheEnd", "VERSION 1.2h ASSEMBLY COMPLETE, 0 ERRORS FOUND",
+                   QStringLiteral("VERSION 1.2h ASSEMBLY COMPLETE, 0 ERRORS FOUND")},
+        DecodeCase{"Empty", "", QString()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct ErrorLineCase {
     const char* line;
     int sourceLine;  // 0: none

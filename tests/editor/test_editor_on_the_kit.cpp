@@ -7,12 +7,14 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QStringDecoder>
 #include <QTextBlock>
 
 #include "platform/qt_platform.h"
 #include "asm51/asm51.h"
 #include "controls/edit_byte_vn.h"
 #include "controls/vcl_label.h"
+#include "editor/asm_files.h"
 #include "editor/tela_erros.h"
 #include "link/kit_commands.h"
 #include "tests/editor/editor_fixture.h"
@@ -190,6 +192,60 @@ TEST_F(OnTheKit, AFileFromAnotherSystemAssemblesAsItIs) {
     EXPECT_EQ(window->programView().Lbl_AddrMP[0]->text(), QStringLiteral("0100"));
     EXPECT_EQ(kit.memory()[0x0100], 0x74);  // MOV A,#1
     EXPECT_EQ(kit.memory()[0x0101], 0x01);
+}
+
+// A source written on Windows (Windows-1252, CR LF) with accented comments
+// and an error that quotes it: the result window, the listing and the
+// assembler's messages all show the accents right.
+TEST_F(OnTheKit, AWindowsSourceWithAnErrorShowsItsAccentsRight) {
+    const QString source = writeFile(QStringLiteral("acentos.asm"),
+                                     "; n\xE3o \xE9 um \x93teste\x94 \x80\r\n"
+                                     "\tORG\t0100H\r\n"
+                                     "\tDB\t1 'n\xE3o'\t; coment\xE1rio\r\n"
+                                     "\tEND\r\n");
+    platform.answerOpenFile(source);
+    choose(c::kAbrir);
+    ASSERT_TRUE(edp().mm->toPlainText().startsWith(QStringLiteral("; não é")));
+    QString errors;
+    platform.answerProcessWith([&errors](const platform::ProcessRequest& r) {
+        std::unique_ptr<platform::RunningProcess> p = platform::startLocalProcess(r);
+        struct Keeping : platform::RunningProcess {
+            std::unique_ptr<platform::RunningProcess> inner;
+            QString* kept;
+            bool waitForEnd(int ms) override {
+                const bool ended = inner->waitForEnd(ms);
+                if (ended) *kept = inner->errorOutput();
+                return ended;
+            }
+            bool exitedNormally() const override { return inner->exitedNormally(); }
+            int exitCode() const override { return inner->exitCode(); }
+            QString errorOutput() override { return inner->errorOutput(); }
+        };
+        auto keeping = std::make_unique<Keeping>();
+        keeping->inner = std::move(p);
+        keeping->kept = &errors;
+        return std::unique_ptr<platform::RunningProcess>(std::move(keeping));
+    });
+    choose(c::kAssemblar);
+    EXPECT_EQ(resultText(), QStringLiteral("VERSION 1.2h ASSEMBLY COMPLETE, 1 ERRORS FOUND\n"
+                                           "*** ERRO linha 3: não inesperado na expressão\n"
+                                           "*** AVISO linha 2: o programa não escreve $MOD51 "
+                                           "nem $NOMOD51: valem os nomes predefinidos do 8051 "
+                                           "(P1, TMOD, TR0, ...); um nome que o programa define "
+                                           "prevalece sobre eles\n\n"
+                                           "Programa com ERRO!"))
+        << resultText().toStdString();
+    QFile listing(findCaseless(withExtension(source, QStringLiteral(".LST"))));
+    ASSERT_TRUE(listing.open(QIODevice::ReadOnly));
+    const QByteArray bytes = listing.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    EXPECT_FALSE(utf8.hasError()) << "the listing is UTF-8";
+    EXPECT_TRUE(text.contains(QStringLiteral("; não é um “teste” €\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("DB      1 'não' ; comentário\n")))
+        << text.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("acentos.asm:3: erro: não inesperado na expressão")))
+        << errors.toStdString();
 }
 
 // Real programs that are no assembler: one that cannot be started, one

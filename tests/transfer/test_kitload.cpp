@@ -1,6 +1,7 @@
 // kitload: run as a program on its virtual kit, and in-process over a
 // scripted kit, byte for byte.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/stat.h>
@@ -27,6 +28,7 @@
 #include "link/scripted_peer.h"
 #include "tests/common/bad_hex_cases.h"
 #include "tests/common/kit_script.h"
+#include "tests/common/port_failures.h"
 #include "tests/common/small_disk.h"
 #include "tests/common/test_names.h"
 #include "tests/transfer/transfer_script.h"
@@ -126,6 +128,42 @@ protected:
         int status = 0;
         if (pid > 0) ::waitpid(pid, &status, 0);
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(outPath), err};
+    }
+
+    // Runs the program with `args` as an ordinary user: a test that runs as
+    // root gives the child the user nobody's ids for good before it starts.
+    Result kitloadAsOrdinaryUser(const std::vector<std::string>& args) {
+        const fs::path outPath = dir / "stdout", errPath = dir / "stderr";
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<std::string> env = {"XDG_CONFIG_HOME=" + dir.string()};
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0) env.emplace_back(*e);
+        std::vector<char*> argv = {const_cast<char*>(KITLOAD_PATH)}, envp;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const bool root = ::geteuid() == 0;
+        const pid_t pid = ::fork();
+        if (pid < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
+        if (pid == 0) {
+            if (root && (::setgroups(0, nullptr) != 0 || ::setgid(ktx::testing::kNobodyGid) != 0 ||
+                         ::setuid(ktx::testing::kNobodyUid) != 0))
+                ::_exit(126);
+            if (::chdir(dir.c_str()) != 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+                ::dup2(err, 2) < 0)
+                ::_exit(127);
+            ::execve(KITLOAD_PATH, argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(in);
+        ::close(out);
+        ::close(err);
+        int status = 0;
+        if (pid > 0) ::waitpid(pid, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(outPath), slurp(errPath)};
     }
 
     fs::path dir;
@@ -251,6 +289,44 @@ TEST_F(KitloadTest, APortWithoutModemLinesIsRefusedAtOnce) {
     EXPECT_EQ(r.err.find("RESET"), std::string::npos) << "it waited for the kit: " << r.err;
     // Waiting for RESET would take a minute; a busy machine is nowhere near.
     EXPECT_LT(took, std::chrono::seconds(30));
+}
+
+// A device that does not open, given as the port (--port /dev/...): kitload
+// says why in the system's words, after the port, and exits 1 before it
+// asks for RESET.
+class KitloadFailingDevice : public KitloadTest,
+                             public ::testing::WithParamInterface<ktx::testing::PortFailureCase> {};
+
+TEST_P(KitloadFailingDevice, SaysWhyAndExitsOne) {
+    const ktx::testing::PortFailureCase& c = GetParam();
+    ktx::testing::FailingDevice device(c.kind);
+    ASSERT_EQ(device.why(), "");
+    if (const std::string why = ktx::testing::whyNotFailing(device.path(), c.kind); !why.empty())
+        GTEST_SKIP() << why;
+    const Result r = kitloadAsOrdinaryUser({"--port", device.path(), "regs"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string head = "kitload: não foi possível abrir a porta " + device.path() + ": ";
+    EXPECT_EQ(r.err.rfind(head, 0), 0u) << r.err;
+    EXPECT_EQ(ktx::testing::missingPart(r.err, c.says, head.size()), "") << r.err;
+    EXPECT_EQ(r.err.find("RESET"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KitloadFailingDevice,
+                         ::testing::ValuesIn(ktx::testing::realPortFailures()),
+                         NameBy<ktx::testing::PortFailureCase>{
+                             [](const ktx::testing::PortFailureCase& c) { return c.name; }});
+
+// A COM name mapped to a device that is not there: the port by its name and
+// device.
+TEST_F(KitloadTest, AComNameMappedToNothingNamesBoth) {
+    const Result r = kitload("--port COM2 --map COM2=/dev/ktx-unplugged regs");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("kitload: não foi possível abrir a porta COM2 (/dev/ktx-unplugged): o "
+                          "dispositivo não existe (",
+                          0),
+              0u)
+        << r.err;
 }
 
 TEST_F(KitloadTest, HelpDocumentsTheOperations) {
@@ -450,6 +526,7 @@ const UsageCase kUsageCases[] = {
     {"UnknownOperation", {"frob"}, "operação desconhecida: frob"},
     {"UnknownOption", {"--frob", "regs"}, "opção desconhecida: --frob"},
     {"UnknownPort", {"--port", "COM9", "regs"}, "porta desconhecida: COM9"},
+    {"RelativeDevice", {"--port", "ttyUSB0", "regs"}, "o caminho do dispositivo"},
     {"MapWithoutDevice", {"--map", "COM1", "regs"}, "mapeamento inválido"},
     {"MapOfTheVirtualKit", {"--map", "virtual=/dev/x", "regs"}, "mapeamento inválido"},
     {"WriteWithoutFile", {"write"}, "write pede um arquivo"},
@@ -488,6 +565,9 @@ TEST(KitloadParse, ReadsPortsMapsAndOperationsInOrder) {
     EXPECT_EQ(p.options.operations[4].first, 0x10);
     EXPECT_EQ(p.options.operations[4].last, 0x1F);
     EXPECT_EQ(parse({"--virtual-kit", "regs"}).options.port, link::kVirtualKitPort);
+    // A device path stands for itself.
+    EXPECT_EQ(parse({"--port", "/dev/ttyACM0", "regs"}).options.port, "/dev/ttyACM0");
+    EXPECT_EQ(parse({"--port=/dev/ttyUSB1", "regs"}).options.port, "/dev/ttyUSB1");
 }
 
 // ---- Over a scripted kit ----
