@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "app/captions.h"
+#include "app/source_debug.h"
 #include "app/execution.h"
 #include "app/menus.h"
 #include "platform/platform.h"
@@ -163,6 +164,7 @@ bool ConnectionCommands::Conect_KTX_5170() {
     window_.ComPort1.purge(true, true);
     state.Kit_Busy = false;
     window_.registerPanel().SB_SPChange();
+    window_.source().showPc();
     return true;
 }
 
@@ -172,6 +174,7 @@ void ConnectionCommands::Desconect_KTX_5170() {
     window_.setCaption(c::kTelaDesconectado.toString());
     window_.showPanels(false);
     window_.state().Link_State = link::kLinkDisconnected;
+    window_.source().showPc();  // no PC to mark now
 }
 
 void ConnectionCommands::disconnectKit() {

@@ -301,6 +301,11 @@ void TTela_Inicial::tearDownWindows() {
     }
     setCaption(c::kTelaDesconectado.toString());
     showPanels(false);
+    // No PC to show while disconnected.
+    try {
+        source_->showPc();
+    } catch (...) {
+    }
 }
 
 void TTela_Inicial::reportLinkLost() {

@@ -243,6 +243,20 @@ TEST_F(SourceDebugKit, AnEditedProgramLoadsWithoutResetAndKeepsItsBreakpointsOnT
     EXPECT_EQ(markedLine(win()), 12);
 }
 
+TEST_F(SourceDebugKit, NoLineIsMarkedWhileDisconnected) {
+    for (int i = 0; i < 4; ++i) trigger(c::kPassoAPasso);
+    ASSERT_EQ(markedLine(win()), 13);  // ATRASO
+    choose(c::kDesconectar);
+    EXPECT_EQ(markedLine(win()), 0);
+    // A step asked for in the source window now says what is missing.
+    trigger(c::kPassoAPasso);
+    EXPECT_EQ(win().note(), QString::fromUtf8(app::SourceDebug::kNoteDesconectado));
+    // Connected again (RESET on the kit), the mark comes back where the kit's PC is.
+    answerConnect();
+    choose(c::kConectar);
+    EXPECT_EQ(markedLine(win()), lineOf(pc()));
+}
+
 TEST_F(SourceDebugKit, ASourceWithErrorsLoadsNothing) {
     QTextCursor at(text().document()->findBlockByNumber(7));
     at.insertText(QStringLiteral("\tMOVE\tA,B\n"));
