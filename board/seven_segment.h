@@ -1,0 +1,81 @@
+// A 7-segment display of one digit on its own pins, or of several digits
+// multiplexed: the digits share the segment pins and each has a select pin,
+// and the program lights them one after the other fast enough for the eye
+// to see them all at once.
+//
+// What a person sees comes from persistence: the display counts, per digit
+// and segment, the machine cycles during which the segment was lit (its
+// segment pin at the active level while its digit was selected) over
+// windows of 50 ms that follow each other from the board's start. A
+// segment lit for at least 5% of a window is seen lit; one lit for less (the
+// ghost of a neighbour digit while the program switches over) is not. Four
+// digits multiplexed with equal shares are lit 25% each; a ghost is a few
+// instructions per slot, well under 5%. The bookkeeping is done when the
+// pins change, in time proportional to the segments lit, never per cycle.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "board/board_spec.h"
+#include "board/pins.h"
+
+namespace ktx::board {
+
+// The character a 7-segment pattern shows (bit 0 = a ... bit 6 = g, the
+// point ignored): the digits 0-9, the letters A b C c d E F G H h J L n o P
+// r t U u y, "-", "_", "=" and " " for all dark; "?" for other patterns.
+char segmentCharacter(uint8_t segments);
+
+class SevenSegmentDisplay {
+public:
+    // Length of a persistence window: 50 ms.
+    static constexpr uint64_t kWindowCycles = 46'080;
+    // A segment lit for at least 1/kSeenShare of a window is seen lit.
+    static constexpr uint64_t kSeenShare = 20;
+
+    // The display as `spec` wires it, dark, its first window starting at
+    // `startCycle`.
+    explicit SevenSegmentDisplay(const DisplaySpec& spec, uint64_t startCycle = 0);
+
+    // The wiring.
+    const DisplaySpec& spec() const { return spec_; }
+    // Number of digits (1 when the display has no select pins).
+    int digitCount() const { return int(lit_.size()); }
+
+    // The pins took the levels `pins` at `cycle`.
+    void pinsChanged(const PortBytes& pins, uint64_t cycle);
+    // Ends the current window at `cycle` and starts the next: what the
+    // window saw becomes seenSegments() and brightness().
+    void closeWindow(uint64_t cycle);
+
+    // Segments lit right now on `digit` (bit 0 = a ... bit 7 = the point).
+    uint8_t litNow(int digit) const { return lit_[size_t(digit)]; }
+    // Segments seen lit on `digit` over the last closed window.
+    uint8_t seenSegments(int digit) const { return seen_[size_t(digit)]; }
+    // Brightness of `segment` (0 = a ... 7 = the point) of `digit` over the
+    // last closed window: the share of it during which the segment was lit,
+    // 0 to 255.
+    uint8_t brightness(int digit, int segment) const {
+        return brightness_[size_t(digit)][size_t(segment)];
+    }
+    // What the last closed window showed as text: one character per digit,
+    // leftmost first (segmentCharacter), each followed by "." when its point
+    // was seen lit.
+    std::string seenText() const;
+
+private:
+    void account(uint64_t cycle);
+
+    DisplaySpec spec_;
+    std::vector<uint8_t> lit_;                       // per digit: segments lit now
+    std::vector<std::array<uint32_t, 8>> onCycles_;  // per digit and segment, this window
+    std::vector<uint8_t> seen_;
+    std::vector<std::array<uint8_t, 8>> brightness_;
+    uint64_t accounted_ = 0;    // cycles up to here are in onCycles_
+    uint64_t windowStart_ = 0;  // the current window's first cycle
+};
+
+}  // namespace ktx::board
