@@ -474,8 +474,14 @@ private:
         uint64_t count = 0;
         if (Param* p = param(line, "frequencia")) {
             std::string value = fold(p->value);
+            double unit = 1;
             if (value.size() > 2 && value.ends_with("hz")) value.resize(value.size() - 2);
-            const auto f = parseNumber(value);
+            if (value.size() > 1 && value.ends_with("k")) {
+                value.pop_back();
+                unit = 1000;
+            }
+            auto f = parseNumber(value);
+            if (f) *f *= unit;
             if (!f || *f <= 0)
                 fail(line.number, p->valueColumn,
                      "frequência inválida " + quoted(p->value) + ": use hertz, como 1000 ou 0,5");

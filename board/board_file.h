@@ -34,7 +34,8 @@
 //   pulsos ITEM... [frequencia=HZ] [quantidade=N]
 //       a pulse source per item (NOME=PINO or a pin); with a frequency it
 //       runs from the start (N pulses, or without end), else it waits to be
-//       started. Up to 460800 Hz (one machine cycle per level).
+//       started. HZ: "1000", "0,5", "2.5Hz", "2kHz"; up to 460800 Hz (one
+//       machine cycle per level).
 //   display7 segmentos=PINOS [digitos=PINOS] anodo_comum|catodo_comum
 //            [digito_ativo=0|1]
 //       segmentos: 7 or 8 pins in the order a b c d e f g [ponto]; digitos:

@@ -60,11 +60,15 @@ void SevenSegmentDisplay::pinsChanged(const PortBytes& pins, uint64_t cycle) {
 void SevenSegmentDisplay::closeWindow(uint64_t cycle) {
     account(cycle);
     const uint64_t length = cycle - windowStart_;
+    uint64_t brightest = 0;
+    for (const auto& digit : onCycles_)
+        for (uint32_t on : digit) brightest = std::max<uint64_t>(brightest, on);
     for (size_t d = 0; d < lit_.size(); ++d) {
         uint8_t seen = 0;
         for (size_t s = 0; s < 8; ++s) {
             const uint64_t on = onCycles_[d][s];
-            if (length > 0 && on * kSeenShare >= length) seen |= uint8_t(1u << s);
+            if (length > 0 && on * kSeenShare >= length && on * 2 >= brightest)
+                seen |= uint8_t(1u << s);
             brightness_[d][s] = length > 0 ? uint8_t(std::min<uint64_t>(255, on * 255 / length))
                                            : uint8_t((lit_[d] >> s & 1) * 255);
         }

@@ -7,11 +7,14 @@
 // and segment, the machine cycles during which the segment was lit (its
 // segment pin at the active level while its digit was selected) over
 // windows of 50 ms that follow each other from the board's start. A
-// segment lit for at least 5% of a window is seen lit; one lit for less (the
-// ghost of a neighbour digit while the program switches over) is not. Four
-// digits multiplexed with equal shares are lit 25% each; a ghost is a few
-// instructions per slot, well under 5%. The bookkeeping is done when the
-// pins change, in time proportional to the segments lit, never per cycle.
+// segment is seen lit when it was lit for at least 5% of the window and for
+// at least half as long as the brightest segment of the display. Four
+// digits multiplexed with equal shares are lit 25% each and show; the ghost
+// of a neighbour digit while the program switches over (a few instructions
+// per slot, well under 5%) does not. A digit that changes within a window
+// shows what it showed for most of it, not both patterns at once. The
+// bookkeeping is done when the pins change, in time proportional to the
+// segments lit, never per cycle.
 #pragma once
 
 #include <array>
@@ -33,7 +36,7 @@ class SevenSegmentDisplay {
 public:
     // Length of a persistence window: 50 ms.
     static constexpr uint64_t kWindowCycles = 46'080;
-    // A segment lit for at least 1/kSeenShare of a window is seen lit.
+    // A segment lit for less than 1/kSeenShare of a window is not seen.
     static constexpr uint64_t kSeenShare = 20;
 
     // The display as `spec` wires it, dark, its first window starting at
