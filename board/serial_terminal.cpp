@@ -65,7 +65,6 @@ bool SerialTerminal::level(uint64_t cycle) const {
 }
 
 std::optional<uint64_t> SerialTerminal::nextFallingEdge(uint64_t from) const {
-    if (from == 0) from = 1;
     for (size_t i = 0; i < frames_.size(); ++i) {
         const Frame& f = frames_[i];
         const uint64_t end = i + 1 < frames_.size() ? frames_[i + 1].start : ~uint64_t{0};
@@ -73,7 +72,8 @@ std::optional<uint64_t> SerialTerminal::nextFallingEdge(uint64_t from) const {
             const uint64_t t = f.start + uint64_t(k) * f.bit;
             if (t >= end) break;
             if (t < from) continue;
-            if (level(t - 1) && !level(t)) return t;
+            const bool before = t == 0 || level(t - 1);  // idle before the start of time
+            if (before && !level(t)) return t;
         }
     }
     return std::nullopt;
