@@ -4,10 +4,9 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -448,15 +447,24 @@ private:
                 found.push_back({name, pin});
                 continue;
             }
-            const std::vector<Pin> pins = pinsOf(line, p);
-            const bool oneName = pins.size() == 1;
-            for (Pin pin : pins) {
-                std::string name = oneName ? p.value : pinName(pin);
-                for (char& c : name)
-                    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-                nameOnce(line, p.column, name, names_);
-                claim(line, p.valueColumn, pin, drive, std::string(owner) + " " + name, mine);
-                found.push_back({name, pin});
+            // Each item of a list: a single pin is called as written, the
+            // pins of a port or a range by their own names.
+            size_t at = 0;
+            while (at <= p.value.size()) {
+                size_t end = p.value.find(',', at);
+                if (end == std::string::npos) end = p.value.size();
+                const std::string item = p.value.substr(at, end - at);
+                const int column = p.valueColumn + charsBefore(p.value, at);
+                const std::vector<Pin> pins = parsePins(item, line.number, column);
+                for (Pin pin : pins) {
+                    std::string name = pins.size() == 1 ? item : pinName(pin);
+                    for (char& c : name)
+                        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+                    nameOnce(line, column, name, names_);
+                    claim(line, column, pin, drive, std::string(owner) + " " + name, mine);
+                    found.push_back({name, pin});
+                }
+                at = end + 1;
             }
         }
         if (found.empty())
@@ -622,20 +630,25 @@ BoardFileResult parseBoardText(std::string_view text, std::string_view source) {
 }
 
 BoardFileResult loadBoardFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        BoardFileResult result;
+    BoardFileResult result;
+    const auto failed = [&] {
         result.error = "não foi possível ler " + quoted(path) + ": " + std::strerror(errno);
         return result;
+    };
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return failed();
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    const bool error = std::ferror(file);
+    const int reason = errno;
+    std::fclose(file);
+    if (error) {
+        errno = reason;
+        return failed();
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        BoardFileResult result;
-        result.error = "não foi possível ler " + quoted(path) + ": " + std::strerror(errno);
-        return result;
-    }
-    return parseBoardText(text.str(), path);
+    return parseBoardText(text, path);
 }
 
 std::span<const BoardPreset> boardPresets() {

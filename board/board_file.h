@@ -27,8 +27,9 @@
 //       one row of LEDs per word, showing the latch of its pins; aceso=1 (the
 //       default, as the kit's own LEDs) lights a LED while its bit is 1.
 //   botao ITEM...          push buttons; chaves ITEM...: switches
-//       ITEM is NOME=PINO (a button called NOME) or PINOS (one per pin,
-//       called by the pin's name as written: "INT0", "P0.3"). Closed, each
+//       ITEM is NOME=PINO (a button called NOME) or PINOS (one per pin: a
+//       pin written alone is called as written, "INT0", "P0.3"; the pins of
+//       a port or a range by their names, "P0.0" to "P0.7"). Closed, each
 //       holds its pin low; open, it leaves the pin alone. Edges are clean
 //       (no bounce).
 //   pulsos ITEM... [frequencia=HZ] [quantidade=N]
