@@ -77,7 +77,10 @@ Board::Board(const BoardSpec& spec, uint64_t startCycle)
 
     for (SevenSegmentDisplay& d : displays_) d.pinsChanged(pins_, startCycle);
     updateSources();
-    if (lcd_) lcdDrive(startCycle);
+    if (lcd_) {
+        lcdDrive(startCycle);
+        sampleLcd(startCycle);
+    }
     settle(startCycle);
     scheduleNext();
 }
@@ -275,8 +278,8 @@ void Board::lcdPinsChanged(const PortBytes& before, uint64_t cycle) {
         } else {
             const uint64_t ignored = lcd_->ignoredWrites();
             lcd_->write(rs, lcdBus(before), cycle);
-            if (lcd_->ignoredWrites() != ignored && lcdIgnoredNoted_ == 0) {
-                lcdIgnoredNoted_ = 1;
+            if (lcd_->ignoredWrites() != ignored && !lcd_->startingUp(cycle) &&
+                ++lcdIgnored_ == 1) {
                 record(cycle, "nota",
                        quoteText("lcd: escrita ignorada porque o LCD estava ocupado (BF = 1)"));
             }
@@ -316,7 +319,7 @@ void Board::closeWindow(uint64_t cycle) {
     const uint64_t length = cycle - windowStart_;
     for (size_t i = 0; i < displays_.size(); ++i) {
         displays_[i].closeWindow(cycle);
-        watch(displayWatches_[i], quoteText(displays_[i].seenText()));
+        watch(displayWatches_[i], quoteText(displays_[i].seenText()), windowStart_);
     }
     for (LedRow& row : leds_) {
         accountLeds(row, cycle);
@@ -329,15 +332,17 @@ void Board::closeWindow(uint64_t cycle) {
             row.brightness[i] = uint8_t(std::min<uint64_t>(255, lit * 255 / length));
             row.highCycles[i] = 0;
         }
-        watch(row.watch, bits);
+        watch(row.watch, bits, windowStart_);
     }
-    if (lcd_) {
-        for (int r = 0; r < 2; ++r) watch(lcdWatches_[r], quoteText(lcd_->visibleText(r)));
-    }
+    if (lcd_) sampleLcd(cycle);
     windowStart_ = cycle;
 }
 
-void Board::watch(Watch& w, const std::string& seen) {
+void Board::sampleLcd(uint64_t cycle) {
+    for (int r = 0; r < 2; ++r) watch(lcdWatches_[r], quoteText(lcd_->visibleText(r)), cycle);
+}
+
+void Board::watch(Watch& w, const std::string& seen, uint64_t at) {
     if (w.hasReported && seen == w.reported) {
         w.hasCandidate = false;
         return;
@@ -350,7 +355,7 @@ void Board::watch(Watch& w, const std::string& seen) {
         return;
     }
     w.candidate = seen;
-    w.since = windowStart_;
+    w.since = at;
     w.hasCandidate = true;
 }
 
@@ -387,9 +392,9 @@ void Board::finish(uint64_t cycle) {
     if (lcd_) {
         flush(lcdWatches_[0]);
         flush(lcdWatches_[1]);
-        if (lcd_->ignoredWrites() > 1)
+        if (lcdIgnored_ > 1)
             record(now_, "nota",
-                   quoteText("lcd: " + std::to_string(lcd_->ignoredWrites()) +
+                   quoteText("lcd: " + std::to_string(lcdIgnored_) +
                              " escritas ignoradas ao todo porque o LCD estava ocupado"));
     }
     if (!serialLine_.empty()) {

@@ -26,16 +26,21 @@
 // What it shows: the peripherals themselves (lcd(), displays(), leds...),
 // and, when recording, events for a script to compare (render.h): what a
 // person sees, looked at over windows of 50 ms from the board's start:
-// - a 7-segment display: its digits as persistence shows them
-//   (seven_segment.h);
+// - a 7-segment display: its digits as persistence shows them over the
+//   window (seven_segment.h);
 // - a row of LEDs: each LED's latch bit as it was for most of the window;
-// - the LCD: its two rows at the end of the window.
+// - the LCD: its two rows at the start and at the end of each window.
 // A change is recorded when what is seen differs from what was last
-// recorded and stays the same for two windows running, at the start of the
-// first of them: a quick flicker or a half-written line is not recorded.
+// recorded and is seen the same twice running (two windows, or two looks at
+// the LCD), at the start of the first window (the first look): a quick
+// flicker or a half-written line is not recorded.
 // The terminal's text is recorded line by line (at the start of each line);
 // notes tell of a serial rate that is off and of LCD writes ignored while it
-// was busy.
+// was busy with an instruction (the first one when it happens, the count at
+// finish()). Writes during the LCD's power-on reset are not noted: a program
+// that sets its pins at reset makes one (the falling edge of an E that
+// started high), and a program that does not wait for the LCD to start
+// shows it plainly.
 //
 // Cost: a port write touches only the peripherals on that port; with no key
 // held it does a few byte operations, the displays' and LEDs' bookkeeping
@@ -202,7 +207,8 @@ private:
     bool lcdDrivesBusy() const;
     void accountLeds(LedRow& row, uint64_t cycle);
     void closeWindow(uint64_t cycle);
-    void watch(Watch& w, const std::string& seen);
+    void watch(Watch& w, const std::string& seen, uint64_t at);
+    void sampleLcd(uint64_t cycle);
     void record(uint64_t cycle, std::string key, std::string value);
     void takeSerial();
     int findInput(std::string_view name) const;
@@ -227,7 +233,7 @@ private:
     PortBytes lcdMask_{};
     bool lcdDriving_ = false;
     Watch lcdWatches_[2];
-    uint64_t lcdIgnoredNoted_ = 0;
+    uint64_t lcdIgnored_ = 0;  // writes ignored while busy with an instruction
     std::optional<Keypad> keypad_;
     PortBytes keypadMask_{};
     std::optional<SerialTerminal> terminal_;

@@ -2,7 +2,8 @@
 
 namespace ktx::board {
 
-Hd44780::Hd44780(uint64_t powerOnCycle) : busyUntil_(powerOnCycle + kPowerOnCycles) {
+Hd44780::Hd44780(uint64_t powerOnCycle)
+    : busyUntil_(powerOnCycle + kPowerOnCycles), readyAt_(busyUntil_) {
     ddram_.fill(0x20);
 }
 

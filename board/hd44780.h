@@ -88,6 +88,8 @@ public:
     // ---- State ----
     // True while BF = 1.
     bool busy(uint64_t cycle) const { return cycle < busyUntil_; }
+    // True during the internal reset after power on.
+    bool startingUp(uint64_t cycle) const { return cycle < readyAt_; }
     // The cycle at which BF goes (went) back to 0.
     uint64_t busyUntil() const { return busyUntil_; }
     // Writes dropped because they came while BF = 1.
@@ -154,6 +156,7 @@ private:
     bool lowNext_ = false;  // 4-bit interface: the next nibble is the low one
     uint8_t highNibble_ = 0;
     uint64_t busyUntil_ = 0;
+    uint64_t readyAt_ = 0;  // the end of the power-on reset
     uint64_t ignored_ = 0;
 };
 

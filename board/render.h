@@ -4,10 +4,10 @@
 //
 //   t=0.000ms P1=11111111
 //   t=0.000ms lcd1="                "
-//   t=480.012ms display1="1.234"
-//   t=512.300ms lcd1="KTX-5170        "
 //   t=1.085ms serial="Ola! Aqui fala o KTX-5170.\r\n"
-//   t=2.170ms nota="serial: o kit transmite a 4800 bit/s e o terminal recebe a 9600 bit/s"
+//   t=250.000ms lcd1="KTX-5170        "
+//   t=450.000ms display1="1.234"
+//   t=612.305ms nota="serial: o kit transmite a 4800 bit/s e o terminal recebe a 9600 bit/s"
 //
 // - t= is the time since the board started, in milliseconds with three
 //   decimals (the machine cycle's time truncated to the microsecond).

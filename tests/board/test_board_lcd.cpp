@@ -382,17 +382,29 @@ TEST_F(FourBitLcd, BusyFlagReadsThroughThePinsAndItsEndIsAnnounced) {
     EXPECT_FALSE(board.nextInputChange());
 }
 
-TEST_F(FourBitLcd, IgnoredWriteLeavesANote) {
+TEST_F(FourBitLcd, IgnoredWritesLeaveNotes) {
     board.setRecording(true);
     start();
     byte(false, 0x01, 10);  // clear, then no wait
     byte(true, 'A');
+    byte(true, 'B');
     board.finish(t);
-    int notes = 0;
+    std::vector<std::string> notes;
     for (const BoardEvent& e : board.takeEvents())
-        if (e.key == "nota" && e.value.find("ignorada") != std::string::npos) ++notes;
-    EXPECT_EQ(notes, 1);
+        if (e.key == "nota") notes.push_back(e.value);
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "\"lcd: escrita ignorada porque o LCD estava ocupado (BF = 1)\"",
+                         "\"lcd: 2 escritas ignoradas ao todo porque o LCD estava ocupado\""}));
+    EXPECT_EQ(board.lcd()->ignoredWrites(), 2u);
+}
+
+TEST(LcdOnPins, TheFallOfEDuringPowerOnIsIgnoredWithoutANote) {
+    Board board(*parseBoardText(findBoardPreset("lcd_8bits")->text).board);  // E = P3.5
+    board.setRecording(true);
+    board.portWritten(3, 0xDF, 10);  // CLR E as a program's first instruction
+    board.finish(100'000);
     EXPECT_EQ(board.lcd()->ignoredWrites(), 1u);
+    for (const BoardEvent& e : board.takeEvents()) EXPECT_NE(e.key, "nota") << e.value;
 }
 
 }  // namespace
