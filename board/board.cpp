@@ -1,7 +1,9 @@
 #include "board/board.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <memory>
 
 #include "board/render.h"
 
@@ -40,39 +42,54 @@ Board::Board(const BoardSpec& spec, uint64_t startCycle)
     for (const LedsSpec& l : spec_.leds) {
         LedRow row;
         row.spec = l;
-        for (Pin pin : l.pins) addPin(row.mask, pin);
-        row.highCycles.assign(l.pins.size(), 0);
-        row.brightness.assign(l.pins.size(), 0);
-        for (size_t i = 0; i < l.pins.size(); ++i)
-            row.brightness[i] = pinLevel(latch_, l.pins[i]) == l.litHigh ? 255 : 0;
-        row.accounted = startCycle;
+        for (Pin pin : l.pins) addPin(ledMask_, pin);
+        row.litCycles.assign(l.pins.size(), 0);
         row.watch.key = l.name;
         leds_.push_back(std::move(row));
     }
+    latchSince_.fill(startCycle);
+    for (auto& shown : latchShown_) shown.reserve(256);
     for (const DisplaySpec& d : spec_.displays) {
         displays_.emplace_back(d, startCycle);
         PortBytes mask{};
         for (Pin pin : d.segments) addPin(mask, pin);
         for (Pin pin : d.digits) addPin(mask, pin);
         displayMasks_.push_back(mask);
+        for (size_t p = 0; p < 4; ++p) readerMask_[p] |= mask[p];
         Watch w;
         w.key = "display" + std::to_string(displays_.size());
         displayWatches_.push_back(std::move(w));
     }
     if (spec_.lcd) {
         lcd_.emplace(startCycle);
+        // The LCD answers E, RS and R/W; the data lines count only at the
+        // fall of E, when they are read as they stand.
         addPin(lcdMask_, spec_.lcd->rs);
         addPin(lcdMask_, spec_.lcd->e);
         if (spec_.lcd->rw) addPin(lcdMask_, *spec_.lcd->rw);
-        for (Pin pin : spec_.lcd->data) addPin(lcdMask_, pin);
+        lcdWiring_ = std::make_unique<LcdWiring>();
+        LcdWiring& w = *lcdWiring_;
+        w.rs = spec_.lcd->rs;
+        w.e = spec_.lcd->e;
+        w.hasRw = spec_.lcd->rw.has_value();
+        w.rw = spec_.lcd->rw.value_or(Pin{});
+        const std::vector<Pin>& data = spec_.lcd->data;
+        // With D4-D7 only, D0-D3 float high on the controller's pull-ups.
+        const int first = data.size() == 8 ? 0 : 4;
+        w.floating = data.size() == 8 ? 0x00 : 0x0F;
+        for (int byte = 0; byte < 256; ++byte) {
+            for (size_t i = 0; i < data.size(); ++i) {
+                const int d = first + int(i);
+                if ((byte >> data[i].bit) & 1)
+                    w.busOf[data[i].port][size_t(byte)] |= uint8_t(1u << d);
+                if (!((byte >> d) & 1)) addPin(w.lowOf[size_t(byte)], data[i]);
+            }
+        }
+        for (size_t p = 0; p < 4; ++p) readerMask_[p] |= lcdMask_[p];
         lcdWatches_[0].key = "lcd1";
         lcdWatches_[1].key = "lcd2";
     }
-    if (spec_.keypad) {
-        keypad_.emplace(*spec_.keypad);
-        for (Pin pin : spec_.keypad->rows) addPin(keypadMask_, pin);
-        for (Pin pin : spec_.keypad->columns) addPin(keypadMask_, pin);
-    }
+    if (spec_.keypad) keypad_.emplace(*spec_.keypad);
     if (spec_.serial) terminal_.emplace(spec_.serial->baud);
 
     for (SevenSegmentDisplay& d : displays_) d.pinsChanged(pins_, startCycle);
@@ -87,24 +104,56 @@ Board::Board(const BoardSpec& spec, uint64_t startCycle)
 
 // ---- The chip's side ----
 
-void Board::portWritten(int port, uint8_t latch, uint64_t cycle) {
+void Board::portWrittenSlow(int port, uint8_t latch, uint64_t cycle) {
+    const size_t p = size_t(port);
     advanceTo(cycle);
-    const uint8_t before = latch_[size_t(port)];
-    if (before == latch) return;
-    for (LedRow& row : leds_)
-        if (row.mask[size_t(port)] & (before ^ latch)) accountLeds(row, now_);
-    latch_[size_t(port)] = latch;
-    settle(now_);
-    if (lcdMask_[size_t(port)] != 0 || keypadMask_[size_t(port)] != 0) scheduleNext();
+    const uint8_t old = latch_[p];
+    const uint8_t changed = old ^ latch;
+    if (changed == 0) return;
+    latch_[p] = latch;
+    changedInWindow_ = true;
+    if (changed & ledMask_[p]) accountLatch(p, old, now_);
+    if (keysHeld_) {
+        // A held key answers every write: the whole board settles.
+        settle(now_);
+        scheduleNext();
+        return;
+    }
+    const uint8_t before = pins_[p];
+    pins_[p] = latch & input_[p];
+    if ((before ^ pins_[p]) & readerMask_[p]) pinsChanged(port, before, now_);
+}
+
+void Board::pinsChanged(int port, uint8_t before, uint64_t cycle) {
+    const size_t p = size_t(port);
+    const uint8_t changed = before ^ pins_[p];
+    for (size_t i = 0; i < displays_.size(); ++i)
+        if (changed & displayMasks_[i][p]) displays_[i].pinsChanged(pins_, cycle);
+    if (lcd_ && (changed & lcdMask_[p])) {
+        if (lcdPinsChanged(port, before, cycle)) {
+            if (keysHeld_)
+                settle(cycle);
+            else
+                refreshInputs(cycle);
+        }
+        if (lcdDriving_) scheduleNext();
+    }
 }
 
 void Board::advanceTo(uint64_t cycle) {
     if (cycle < now_) cycle = now_;
-    while (nextEvent_ <= cycle) runEventsAt(nextEvent_);
+    while (nextEvent_ <= cycle) {
+        if (quietWindows_ >= 2 && !changedInWindow_ && nextEvent_ == windowStart_ + kWindowCycles &&
+            nextOther_ >= nextEvent_)
+            skipQuietWindows(cycle);
+        else
+            runEventsAt(nextEvent_);
+    }
     now_ = cycle;
     if (terminal_ && terminal_->sampling()) {
         terminal_->advanceTo(cycle);
         takeSerial();
+        pollAt_ = terminal_->sampling() ? 0 : nextEvent_;
     }
 }
 
@@ -124,6 +173,7 @@ std::optional<uint64_t> Board::nextInputChange() const {
 void Board::serialFromChip(uint8_t value, bool ninth, uint64_t startCycle, uint32_t bitCycles) {
     if (!terminal_) return;
     terminal_->fromChip(value, ninth, std::max(startCycle, now_), bitCycles);
+    pollAt_ = 0;  // the terminal samples the line at every step until the frame is in
     for (SerialTerminal::Note& note : terminal_->takeNotes())
         record(note.cycle, "nota", quoteText(note.text));
 }
@@ -160,6 +210,7 @@ void Board::runEventsAt(uint64_t cycle) {
         changed = true;
     }
     if (changed) {
+        changedInWindow_ = true;
         updateSources();
         settle(cycle);
     }
@@ -167,16 +218,30 @@ void Board::runEventsAt(uint64_t cycle) {
 }
 
 void Board::scheduleNext() {
-    uint64_t next = windowStart_ + kWindowCycles;
+    uint64_t next = kNever;
     if (!actions_.empty()) next = std::min(next, actions_.front().cycle);
     for (const PulseSource& p : pulses_)
         if (p.running) next = std::min(next, p.nextEdge);
     if (lcdDrivesBusy()) next = std::min(next, lcd_->busyUntil());
-    nextEvent_ = next;
+    nextOther_ = next;
+    nextEvent_ = std::min(next, windowStart_ + kWindowCycles);
+    pollAt_ = terminal_ && terminal_->sampling() ? 0 : nextEvent_;
+}
+
+void Board::skipQuietWindows(uint64_t cycle) {
+    // Nothing has changed for two windows, so every window up to the next
+    // event sees what the last two saw: only the bookkeeping moves on.
+    const uint64_t limit = std::min(cycle, nextOther_);
+    const uint64_t start = windowStart_ + (limit - windowStart_) / kWindowCycles * kWindowCycles;
+    for (SevenSegmentDisplay& d : displays_) d.skipTo(start);
+    for (size_t p = 0; p < 4; ++p) latchSince_[p] = start;
+    windowStart_ = start;
+    scheduleNext();
 }
 
 void Board::queue(Action action) {
     if (action.cycle <= now_) {
+        changedInWindow_ = true;
         apply(action, now_);
         updateSources();
         settle(now_);
@@ -198,6 +263,7 @@ void Board::apply(const Action& action, uint64_t cycle) {
             break;
         case ActionKind::Key:
             keypad_->setPressed(action.index, action.on);
+            keysHeld_ = keypad_->anyPressed();
             break;
         case ActionKind::PulseStart:
             startPulse(pulses_[size_t(action.index)], action.frequency, action.count, cycle);
@@ -229,6 +295,18 @@ void Board::updateSources() {
         if (!p.high) addPin(sourceLow_, p.spec.pin);
 }
 
+void Board::refreshInputs(uint64_t cycle) {
+    for (int port = 0; port < 4; ++port) {
+        const size_t p = size_t(port);
+        const uint8_t input = uint8_t(~(sourceLow_[p] | lcdLow_[p]));
+        if (input == input_[p]) continue;
+        input_[p] = input;
+        const uint8_t before = pins_[p];
+        pins_[p] = latch_[p] & input;
+        if ((before ^ pins_[p]) & readerMask_[p]) pinsChanged(port, before, cycle);
+    }
+}
+
 void Board::settle(uint64_t cycle) {
     // The LCD answers the pins with its bus, which may change pins again; a
     // few rounds settle any wiring a board file allows.
@@ -253,31 +331,27 @@ void Board::settle(uint64_t cycle) {
         for (size_t p = 0; p < 4; ++p) changed[p] = before[p] ^ pins[p];
         for (size_t i = 0; i < displays_.size(); ++i)
             if (any(changed, displayMasks_[i])) displays_[i].pinsChanged(pins_, cycle);
-        if (lcd_ && any(changed, lcdMask_)) lcdPinsChanged(before, cycle);
+        if (lcd_ && any(changed, lcdMask_))
+            lcdAnswer([&](int q) { return before[size_t(q)]; }, cycle);
     }
 }
 
 // ---- The LCD ----
 
-uint8_t Board::lcdBus(const PortBytes& levels) const {
-    const std::vector<Pin>& data = spec_.lcd->data;
-    uint8_t bus = 0;
-    for (size_t i = 0; i < data.size(); ++i)
-        if (pinLevel(levels, data[i])) bus |= uint8_t(1u << i);
-    // With D4-D7 only, D0-D3 float high on the controller's pull-ups.
-    return data.size() == 8 ? bus : uint8_t(bus << 4 | 0x0F);
-}
-
-void Board::lcdPinsChanged(const PortBytes& before, uint64_t cycle) {
-    const LcdSpec& s = *spec_.lcd;
-    if (pinLevel(before, s.e) && !pinLevel(pins_, s.e)) {
+template <typename Before>
+bool Board::lcdAnswer(const Before& before, uint64_t cycle) {
+    const LcdWiring& w = *lcdWiring_;
+    const auto was = [&](Pin pin) { return ((before(pin.port) >> pin.bit) & 1) != 0; };
+    if (was(w.e) && !pinLevel(pins_, w.e)) {
         // The falling edge takes RS, R/W and the bus as they stood before it.
-        const bool rs = pinLevel(before, s.rs);
-        if (s.rw && pinLevel(before, *s.rw)) {
+        const bool rs = was(w.rs);
+        if (w.hasRw && was(w.rw)) {
             lcd_->readEnd(rs);
         } else {
+            uint8_t bus = w.floating;
+            for (int q = 0; q < 4; ++q) bus |= w.busOf[size_t(q)][before(q)];
             const uint64_t ignored = lcd_->ignoredWrites();
-            lcd_->write(rs, lcdBus(before), cycle);
+            lcd_->write(rs, bus, cycle);
             if (lcd_->ignoredWrites() != ignored && !lcd_->startingUp(cycle) &&
                 ++lcdIgnored_ == 1) {
                 record(cycle, "nota",
@@ -285,61 +359,100 @@ void Board::lcdPinsChanged(const PortBytes& before, uint64_t cycle) {
             }
         }
     }
-    lcdDrive(cycle);
+    return lcdDrive(cycle);
 }
 
-void Board::lcdDrive(uint64_t cycle) {
-    const LcdSpec& s = *spec_.lcd;
-    PortBytes low{};
-    lcdDriving_ = s.rw && pinLevel(pins_, s.e) && pinLevel(pins_, *s.rw);
-    if (lcdDriving_) {
-        const uint8_t out = lcd_->output(pinLevel(pins_, s.rs), cycle);
-        const size_t first = s.data.size() == 8 ? 0 : 4;
-        for (size_t i = 0; i < s.data.size(); ++i)
-            if (!((out >> (first + i)) & 1)) addPin(low, s.data[i]);
-    }
+bool Board::lcdPinsChanged(int port, uint8_t before, uint64_t cycle) {
+    return lcdAnswer([&](int q) { return q == port ? before : pins_[size_t(q)]; }, cycle);
+}
+
+bool Board::lcdDrive(uint64_t cycle) {
+    const LcdWiring& w = *lcdWiring_;
+    const bool driving = w.hasRw && pinLevel(pins_, w.e) && pinLevel(pins_, w.rw);
+    if (!driving && !lcdDriving_) return false;
+    lcdDriving_ = driving;
+    const PortBytes low =
+        driving ? w.lowOf[lcd_->output(pinLevel(pins_, w.rs), cycle)] : PortBytes{};
+    if (low == lcdLow_) return false;
     lcdLow_ = low;
+    return true;
 }
 
 bool Board::lcdDrivesBusy() const {
-    return lcdDriving_ && !pinLevel(pins_, spec_.lcd->rs) && lcd_->busyUntil() > now_;
+    return lcdDriving_ && !pinLevel(pins_, lcdWiring_->rs) && lcd_->busyUntil() > now_;
 }
 
 // ---- What is seen ----
 
-void Board::accountLeds(LedRow& row, uint64_t cycle) {
-    const uint64_t elapsed = cycle - row.accounted;
-    if (elapsed == 0) return;
-    for (size_t i = 0; i < row.spec.pins.size(); ++i)
-        if (pinLevel(latch_, row.spec.pins[i])) row.highCycles[i] += uint32_t(elapsed);
-    row.accounted = cycle;
+void Board::noteLatch(size_t port, uint8_t latch) {
+    latchShown_[port].push_back(latch);
 }
 
 void Board::closeWindow(uint64_t cycle) {
     const uint64_t length = cycle - windowStart_;
     for (size_t i = 0; i < displays_.size(); ++i) {
         displays_[i].closeWindow(cycle);
-        watch(displayWatches_[i], quoteText(displays_[i].seenText()), windowStart_);
+        uint64_t print = 0;
+        for (int d = 0; d < displays_[i].digitCount(); ++d)
+            print |= uint64_t(displays_[i].seenSegments(d)) << (8 * d);
+        const SevenSegmentDisplay& display = displays_[i];
+        look(
+            displayWatches_[i], print, [&] { return quoteText(display.seenText()); }, windowStart_);
+    }
+    // Per pin under a LED: the cycles its latch was 1 in the window.
+    std::array<uint64_t, 32> high{};
+    for (size_t p = 0; p < 4; ++p) {
+        if (ledMask_[p] == 0) continue;
+        accountLatch(p, latch_[p], cycle);
+        for (uint8_t value : latchShown_[p]) {
+            const uint32_t c = latchCycles_[p][value];
+            for (uint8_t bits = value & ledMask_[p]; bits != 0; bits &= uint8_t(bits - 1))
+                high[p * 8 + size_t(std::countr_zero(bits))] += c;
+            latchCycles_[p][value] = 0;
+        }
+        latchShown_[p].clear();
     }
     for (LedRow& row : leds_) {
-        accountLeds(row, cycle);
         const size_t n = row.spec.pins.size();
-        std::string bits(n, '0');
+        uint64_t print = 0;  // the bits seen, first pin in bit 0
         for (size_t i = 0; i < n; ++i) {
-            const uint64_t high = row.highCycles[i];
-            if (high * 2 >= length) bits[n - 1 - i] = '1';
-            const uint64_t lit = row.spec.litHigh ? high : length - high;
-            row.brightness[i] = uint8_t(std::min<uint64_t>(255, lit * 255 / length));
-            row.highCycles[i] = 0;
+            const Pin pin = row.spec.pins[i];
+            const uint64_t h = high[size_t(pin.port * 8 + pin.bit)];
+            if (h * 2 >= length) print |= uint64_t(1) << i;
+            row.litCycles[i] = uint32_t(row.spec.litHigh ? h : length - h);
         }
-        watch(row.watch, bits, windowStart_);
+        look(
+            row.watch, print,
+            [&] {
+                std::string bits(n, '0');
+                for (size_t i = 0; i < n; ++i)
+                    if ((print >> i) & 1) bits[n - 1 - i] = '1';
+                return bits;
+            },
+            windowStart_);
     }
     if (lcd_) sampleLcd(cycle);
+    lastWindow_ = length;
     windowStart_ = cycle;
+    quietWindows_ = changedInWindow_ ? 0 : quietWindows_ + 1;
+    changedInWindow_ = false;
 }
 
 void Board::sampleLcd(uint64_t cycle) {
-    for (int r = 0; r < 2; ++r) watch(lcdWatches_[r], quoteText(lcd_->visibleText(r)), cycle);
+    for (int r = 0; r < 2; ++r)
+        look(
+            lcdWatches_[r], lcd_->revision(), [&] { return quoteText(lcd_->visibleText(r)); },
+            cycle);
+}
+
+template <typename Make>
+void Board::look(Watch& w, uint64_t print, Make make, uint64_t at) {
+    if (!w.hasLast || print != w.lastPrint) {
+        w.last = make();
+        w.lastPrint = print;
+        w.hasLast = true;
+    }
+    watch(w, w.last, at);
 }
 
 void Board::watch(Watch& w, const std::string& seen, uint64_t at) {
@@ -469,6 +582,12 @@ uint32_t Board::ledBits(size_t row) const {
     for (size_t i = 0; i < pins.size() && i < 32; ++i)
         if (pinLevel(latch_, pins[i])) bits |= 1u << i;
     return bits;
+}
+
+uint8_t Board::ledBrightness(size_t row, size_t led) const {
+    const LedRow& r = leds_[row];
+    if (lastWindow_ == 0) return pinLevel(latch_, r.spec.pins[led]) == r.spec.litHigh ? 255 : 0;
+    return uint8_t(std::min<uint64_t>(255, uint64_t(r.litCycles[led]) * 255 / lastWindow_));
 }
 
 bool Board::inputClosed(std::string_view name) const {

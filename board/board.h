@@ -42,12 +42,17 @@
 // started high), and a program that does not wait for the LCD to start
 // shows it plainly.
 //
-// Cost: a port write touches only the peripherals on that port; with no key
-// held it does a few byte operations, the displays' and LEDs' bookkeeping
-// (proportional to the segments and LEDs lit) and the LCD's edge check. No
-// allocation happens on that path.
+// Cost: a port write that changes no pin a peripheral looks at costs a few
+// byte operations (portWritten() is inline for that); LEDs add one addition
+// (the time each latch value stood), a display one table look-up per port
+// and one addition per selected digit, the LCD a look at E, RS and R/W.
+// Only while a key is held (the keypad answers every write) or when an event
+// is due does a write go through the whole board. Windows in which nothing
+// changed after two quiet ones are skipped in one step. No allocation happens
+// on the write path. bench/board measures it against the core.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -89,7 +94,25 @@ public:
 
     // ---- The chip's side ----
     // Port `port`'s latch became `latch`, its pins changing at `cycle`.
-    void portWritten(int port, uint8_t latch, uint64_t cycle);
+    void portWritten(int port, uint8_t latch, uint64_t cycle) {
+        // Written here so that the adapter's call costs no more than the
+        // work: with nothing due and no key held, the inputs stand.
+        if (cycle >= pollAt_ || keysHeld_) [[unlikely]] {
+            portWrittenSlow(port, latch, cycle);
+            return;
+        }
+        const size_t p = size_t(port);
+        if (cycle > now_) now_ = cycle;
+        const uint8_t old = latch_[p];
+        const uint8_t changed = old ^ latch;
+        if (changed == 0) return;
+        latch_[p] = latch;
+        changedInWindow_ = true;
+        if (changed & ledMask_[p]) accountLatch(p, old, now_);
+        const uint8_t before = pins_[p];
+        pins_[p] = latch & input_[p];
+        if ((before ^ pins_[p]) & readerMask_[p]) pinsChanged(port, before, now_);
+    }
     // Time has reached `cycle`: everything due up to it happens.
     void advanceTo(uint64_t cycle);
     // What the board drives into port `port`'s pins (1 released, 0 low).
@@ -141,7 +164,7 @@ public:
     uint32_t ledBits(size_t row) const;
     // Brightness of LED `led` of row `row` over the last window: the share of
     // it during which the LED was lit, 0 to 255.
-    uint8_t ledBrightness(size_t row, size_t led) const { return leds_[row].brightness[led]; }
+    uint8_t ledBrightness(size_t row, size_t led) const;
     // True while the button or switch `name` is closed.
     bool inputClosed(std::string_view name) const;
     // The level the pulse source `name` drives now (true = released, high).
@@ -165,6 +188,11 @@ private:
         std::string reported, candidate;
         uint64_t since = 0;
         bool hasReported = false, hasCandidate = false;
+        // The last look, and a cheap fingerprint of what it saw: the text is
+        // built again only when the fingerprint changes.
+        std::string last;
+        uint64_t lastPrint = 0;
+        bool hasLast = false;
     };
     struct InputLine {
         InputSpec spec;
@@ -178,10 +206,7 @@ private:
     };
     struct LedRow {
         LedsSpec spec;
-        PortBytes mask{};
-        std::vector<uint32_t> highCycles;  // per LED, this window
-        std::vector<uint8_t> brightness;   // per LED, last window
-        uint64_t accounted = 0;
+        std::vector<uint32_t> litCycles;  // per LED, in the last window
         Watch watch;
     };
     enum class ActionKind : uint8_t { Input, Key, PulseStart, PulseStop };
@@ -195,19 +220,42 @@ private:
         uint64_t count;
     };
 
+    void portWrittenSlow(int port, uint8_t latch, uint64_t cycle);
     void queue(Action action);
     void apply(const Action& action, uint64_t cycle);
     void runEventsAt(uint64_t cycle);
     void scheduleNext();
+    void skipQuietWindows(uint64_t cycle);
     void updateSources();
+    void refreshInputs(uint64_t cycle);
     void settle(uint64_t cycle);
-    void lcdPinsChanged(const PortBytes& before, uint64_t cycle);
-    void lcdDrive(uint64_t cycle);
-    uint8_t lcdBus(const PortBytes& levels) const;
+    // The LCD's pins changed at `cycle`, each port having been before(port):
+    // the LCD answers; true when what it drives changed.
+    template <typename Before>
+    bool lcdAnswer(const Before& before, uint64_t cycle);
+    // lcdAnswer() when only port `port` changed, from `before`.
+    bool lcdPinsChanged(int port, uint8_t before, uint64_t cycle);
+    // Sets what the LCD drives from its pins now; true when that changed.
+    bool lcdDrive(uint64_t cycle);
     bool lcdDrivesBusy() const;
-    void accountLeds(LedRow& row, uint64_t cycle);
+    void pinsChanged(int port, uint8_t before, uint64_t cycle);
+    // Counts the time from latchSince_ to `cycle` for `latch` on `port`.
+    void accountLatch(size_t port, uint8_t latch, uint64_t cycle) {
+        const uint32_t elapsed = uint32_t(cycle - latchSince_[port]);
+        latchSince_[port] = cycle;
+        if (elapsed == 0) return;
+        uint32_t& c = latchCycles_[port][latch];
+        if (c == 0) [[unlikely]]
+            noteLatch(port, latch);
+        c += elapsed;
+    }
+    // Adds `latch` to the values counted on `port` this window.
+    void noteLatch(size_t port, uint8_t latch);
     void closeWindow(uint64_t cycle);
     void watch(Watch& w, const std::string& seen, uint64_t at);
+    // watch() with the text make() builds, made only when `print` changed.
+    template <typename Make>
+    void look(Watch& w, uint64_t print, Make make, uint64_t at);
     void sampleLcd(uint64_t cycle);
     void record(uint64_t cycle, std::string key, std::string value);
     void takeSerial();
@@ -226,22 +274,45 @@ private:
     std::vector<InputLine> inputs_;  // buttons, then switches
     std::vector<PulseSource> pulses_;
     std::vector<LedRow> leds_;
+    // Per port with LEDs: the cycles each latch value stood this window (up
+    // to latchSince_), and the values counted.
+    std::array<std::array<uint32_t, 256>, 4> latchCycles_{};
+    std::array<std::vector<uint8_t>, 4> latchShown_;
+    std::array<uint64_t, 4> latchSince_{};
+    PortBytes ledMask_{};     // pins under a LED
+    PortBytes readerMask_{};  // pins a display or the LCD looks at
     std::vector<SevenSegmentDisplay> displays_;
     std::vector<PortBytes> displayMasks_;
     std::vector<Watch> displayWatches_;
     std::optional<Hd44780> lcd_;
-    PortBytes lcdMask_{};
+    // The LCD's wiring in tables, for its path on every write.
+    struct LcdWiring {
+        Pin rs, e, rw;
+        bool hasRw = false;
+        uint8_t floating = 0;                             // 0Fh when only D4-D7 are wired
+        std::array<std::array<uint8_t, 256>, 4> busOf{};  // per port byte: its D7-D0 bits
+        std::array<PortBytes, 256> lowOf{};               // per output: the pins held low
+    };
+    std::unique_ptr<LcdWiring> lcdWiring_;
+    PortBytes lcdMask_{};  // RS, R/W and E
     bool lcdDriving_ = false;
     Watch lcdWatches_[2];
     uint64_t lcdIgnored_ = 0;  // writes ignored while busy with an instruction
     std::optional<Keypad> keypad_;
-    PortBytes keypadMask_{};
     std::optional<SerialTerminal> terminal_;
 
     std::deque<Action> actions_;
     uint64_t actionOrder_ = 0;
     uint64_t nextEvent_ = 0;  // the earliest cycle at which something is due
+    uint64_t nextOther_ = 0;  // the same, leaving out the ends of windows
+    // Windows closed in a row with nothing changing in them, and whether
+    // something changed in the current one.
+    uint64_t quietWindows_ = 0;
+    bool changedInWindow_ = true;
+    uint64_t pollAt_ = 0;    // a port write from this cycle on brings the board up to date
+    bool keysHeld_ = false;  // a key is pressed: the keypad answers every write
     uint64_t windowStart_ = 0;
+    uint64_t lastWindow_ = 0;  // length of the last window closed (0: none yet)
 
     bool recording_ = false;
     std::vector<BoardEvent> events_;

@@ -44,6 +44,7 @@ void Hd44780::readEnd(bool rs) {
 }
 
 void Hd44780::execute(bool rs, uint8_t value, uint64_t cycle) {
+    ++revision_;
     if (rs) {
         dataWrite(value);
         busyUntil_ = cycle + kInstructionCycles;

@@ -94,6 +94,9 @@ public:
     uint64_t busyUntil() const { return busyUntil_; }
     // Writes dropped because they came while BF = 1.
     uint64_t ignoredWrites() const { return ignored_; }
+    // Goes up with every instruction and data write carried out: what shows
+    // can only have changed when it has.
+    uint64_t revision() const { return revision_; }
     // The address counter (7 bits for DDRAM, 6 for CGRAM).
     uint8_t address() const { return address_; }
     // True when the address counter points into CGRAM.
@@ -158,6 +161,7 @@ private:
     uint64_t busyUntil_ = 0;
     uint64_t readyAt_ = 0;  // the end of the power-on reset
     uint64_t ignored_ = 0;
+    uint64_t revision_ = 0;
 };
 
 // The character that the A00 character ROM (Japanese standard font) shows

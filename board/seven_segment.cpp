@@ -27,53 +27,95 @@ char segmentCharacter(uint8_t segments) {
 
 SevenSegmentDisplay::SevenSegmentDisplay(const DisplaySpec& spec, uint64_t startCycle)
     : spec_(spec), accounted_(startCycle), windowStart_(startCycle) {
-    const size_t digits = std::max<size_t>(1, spec_.digits.size());
-    lit_.assign(digits, 0);
-    onCycles_.assign(digits, {});
-    seen_.assign(digits, 0);
-    brightness_.assign(digits, {});
+    digits_ = std::max(1, int(spec_.digits.size()));
+    patternCycles_.assign(size_t(digits_), {});
+    shown_.resize(size_t(digits_));
+    for (auto& patterns : shown_) patterns.reserve(256);
+    seen_.assign(size_t(digits_), 0);
+    litCycles_.assign(size_t(digits_), {});
+    for (int byte = 0; byte < 256; ++byte) {
+        for (size_t s = 0; s < spec_.segments.size(); ++s) {
+            const Pin pin = spec_.segments[s];
+            if (((byte >> pin.bit) & 1) == spec_.segmentsHigh)
+                segmentsOf_[pin.port][size_t(byte)] |= uint8_t(1u << s);
+        }
+        for (size_t d = 0; d < spec_.digits.size(); ++d) {
+            const Pin pin = spec_.digits[d];
+            if (((byte >> pin.bit) & 1) == spec_.digitsHigh)
+                digitsOf_[pin.port][size_t(byte)] |= uint8_t(1u << d);
+        }
+    }
+    for (Pin pin : spec_.segments) ports_ |= uint8_t(1u << pin.port);
+    for (Pin pin : spec_.digits) ports_ |= uint8_t(1u << pin.port);
 }
 
 void SevenSegmentDisplay::account(uint64_t cycle) {
     if (cycle <= accounted_) return;
-    const uint32_t elapsed = uint32_t(cycle - accounted_);
-    for (size_t d = 0; d < lit_.size(); ++d) {
-        for (uint8_t bits = lit_[d]; bits != 0; bits &= uint8_t(bits - 1))
-            onCycles_[d][size_t(std::countr_zero(bits))] += elapsed;
+    if (segments_ != 0) {
+        const uint32_t elapsed = uint32_t(cycle - accounted_);
+        for (uint8_t digits = selected_; digits != 0; digits &= uint8_t(digits - 1)) {
+            const size_t d = size_t(std::countr_zero(digits));
+            uint32_t& c = patternCycles_[d][segments_];
+            if (c == 0) shown_[d].push_back(segments_);
+            c += elapsed;
+        }
     }
     accounted_ = cycle;
 }
 
 void SevenSegmentDisplay::pinsChanged(const PortBytes& pins, uint64_t cycle) {
-    account(cycle);
-    uint8_t segments = 0;
-    for (size_t s = 0; s < spec_.segments.size(); ++s)
-        if (pinLevel(pins, spec_.segments[s]) == spec_.segmentsHigh) segments |= uint8_t(1u << s);
-    if (spec_.digits.empty()) {
-        lit_[0] = segments;
-        return;
+    uint8_t segments = 0, selected = spec_.digits.empty() ? 1 : 0;
+    for (uint8_t ports = ports_; ports != 0; ports &= uint8_t(ports - 1)) {
+        const int port = std::countr_zero(ports);
+        segments |= segmentsOf_[size_t(port)][pins[size_t(port)]];
+        selected |= digitsOf_[size_t(port)][pins[size_t(port)]];
     }
-    for (size_t d = 0; d < spec_.digits.size(); ++d)
-        lit_[d] = pinLevel(pins, spec_.digits[d]) == spec_.digitsHigh ? segments : 0;
+    if (segments == segments_ && selected == selected_) return;
+    account(cycle);
+    segments_ = segments;
+    selected_ = selected;
 }
 
 void SevenSegmentDisplay::closeWindow(uint64_t cycle) {
     account(cycle);
     const uint64_t length = cycle - windowStart_;
+    std::array<std::array<uint64_t, 8>, 8> on{};
     uint64_t brightest = 0;
-    for (const auto& digit : onCycles_)
-        for (uint32_t on : digit) brightest = std::max<uint64_t>(brightest, on);
-    for (size_t d = 0; d < lit_.size(); ++d) {
+    for (size_t d = 0; d < size_t(digits_); ++d) {
+        for (uint8_t pattern : shown_[d]) {
+            const uint32_t c = patternCycles_[d][pattern];
+            for (size_t s = 0; s < 8; ++s)
+                if ((pattern >> s) & 1) on[d][s] += c;
+            patternCycles_[d][pattern] = 0;
+        }
+        shown_[d].clear();
+        for (uint64_t c : on[d]) brightest = std::max(brightest, c);
+    }
+    for (size_t d = 0; d < size_t(digits_); ++d) {
         uint8_t seen = 0;
         for (size_t s = 0; s < 8; ++s) {
-            const uint64_t on = onCycles_[d][s];
-            if (length > 0 && on * kSeenShare >= length && on * 2 >= brightest)
+            const uint64_t c = on[d][s];
+            if (length > 0 && c * kSeenShare >= length && c * 2 >= brightest)
                 seen |= uint8_t(1u << s);
-            brightness_[d][s] = length > 0 ? uint8_t(std::min<uint64_t>(255, on * 255 / length))
-                                           : uint8_t((lit_[d] >> s & 1) * 255);
+            litCycles_[d][s] = uint32_t(c);
         }
         seen_[d] = seen;
-        onCycles_[d] = {};
+    }
+    lastWindow_ = length;
+    windowStart_ = cycle;
+}
+
+uint8_t SevenSegmentDisplay::brightness(int digit, int segment) const {
+    if (lastWindow_ == 0) return ((litNow(digit) >> segment) & 1) ? 255 : 0;
+    const uint64_t c = litCycles_[size_t(digit)][size_t(segment)];
+    return uint8_t(std::min<uint64_t>(255, c * 255 / lastWindow_));
+}
+
+void SevenSegmentDisplay::skipTo(uint64_t cycle) {
+    account(cycle);
+    for (size_t d = 0; d < size_t(digits_); ++d) {
+        for (uint8_t pattern : shown_[d]) patternCycles_[d][pattern] = 0;
+        shown_[d].clear();
     }
     windowStart_ = cycle;
 }

@@ -13,8 +13,9 @@
 // of a neighbour digit while the program switches over (a few instructions
 // per slot, well under 5%) does not. A digit that changes within a window
 // shows what it showed for most of it, not both patterns at once. The
-// bookkeeping is done when the pins change, in time proportional to the
-// segments lit, never per cycle.
+// bookkeeping is done when the pins change: per digit, the time each pattern
+// of segments was shown, one addition per selected digit (tables turn the
+// port bytes into segments and selects); the windows add it up per segment.
 #pragma once
 
 #include <array>
@@ -46,24 +47,25 @@ public:
     // The wiring.
     const DisplaySpec& spec() const { return spec_; }
     // Number of digits (1 when the display has no select pins).
-    int digitCount() const { return int(lit_.size()); }
+    int digitCount() const { return digits_; }
 
     // The pins took the levels `pins` at `cycle`.
     void pinsChanged(const PortBytes& pins, uint64_t cycle);
     // Ends the current window at `cycle` and starts the next: what the
     // window saw becomes seenSegments() and brightness().
     void closeWindow(uint64_t cycle);
+    // Starts a window at `cycle` keeping what the last one saw: for windows
+    // in which the pins stood as in the last one.
+    void skipTo(uint64_t cycle);
 
     // Segments lit right now on `digit` (bit 0 = a ... bit 7 = the point).
-    uint8_t litNow(int digit) const { return lit_[size_t(digit)]; }
+    uint8_t litNow(int digit) const { return (selected_ >> digit) & 1 ? segments_ : 0; }
     // Segments seen lit on `digit` over the last closed window.
     uint8_t seenSegments(int digit) const { return seen_[size_t(digit)]; }
     // Brightness of `segment` (0 = a ... 7 = the point) of `digit` over the
     // last closed window: the share of it during which the segment was lit,
     // 0 to 255.
-    uint8_t brightness(int digit, int segment) const {
-        return brightness_[size_t(digit)][size_t(segment)];
-    }
+    uint8_t brightness(int digit, int segment) const;
     // What the last closed window showed as text: one character per digit,
     // leftmost first (segmentCharacter), each followed by "." when its point
     // was seen lit.
@@ -73,12 +75,19 @@ private:
     void account(uint64_t cycle);
 
     DisplaySpec spec_;
-    std::vector<uint8_t> lit_;                       // per digit: segments lit now
-    std::vector<std::array<uint32_t, 8>> onCycles_;  // per digit and segment, this window
+    int digits_ = 1;
+    // Per port and port byte: the segments it lights, the digits it selects.
+    std::array<std::array<uint8_t, 256>, 4> segmentsOf_{}, digitsOf_{};
+    uint8_t ports_ = 0;     // ports the display has pins on, bit per port
+    uint8_t segments_ = 0;  // segments lit now on the selected digits
+    uint8_t selected_ = 0;  // digits selected now
+    std::vector<std::array<uint32_t, 256>> patternCycles_;  // per digit and pattern, this window
+    std::vector<std::vector<uint8_t>> shown_;               // per digit: the patterns counted
     std::vector<uint8_t> seen_;
-    std::vector<std::array<uint8_t, 8>> brightness_;
-    uint64_t accounted_ = 0;    // cycles up to here are in onCycles_
-    uint64_t windowStart_ = 0;  // the current window's first cycle
+    std::vector<std::array<uint32_t, 8>> litCycles_;  // per digit and segment, last window
+    uint64_t lastWindow_ = 0;                         // its length (0: none yet)
+    uint64_t accounted_ = 0;                          // cycles up to here are in patternCycles_
+    uint64_t windowStart_ = 0;                        // the current window's first cycle
 };
 
 }  // namespace ktx::board
