@@ -30,18 +30,18 @@ bool sameName(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-Board::Board(const BoardSpec& spec, uint64_t startCycle)
-    : spec_(spec), now_(startCycle), windowStart_(startCycle) {
-    for (const InputSpec& b : spec_.buttons) inputs_.push_back({b});
-    for (const InputSpec& s : spec_.switches) inputs_.push_back({s});
-    for (const PulseSpec& p : spec_.pulses) {
+Board::Board(const BoardLayout& layout, uint64_t startCycle)
+    : layout_(layout), now_(startCycle), windowStart_(startCycle) {
+    for (const InputLayout& b : layout_.buttons) inputs_.push_back({b});
+    for (const InputLayout& s : layout_.switches) inputs_.push_back({s});
+    for (const PulseLayout& p : layout_.pulses) {
         PulseSource source{p};
         if (p.frequency > 0) startPulse(source, p.frequency, p.count, startCycle);
         pulses_.push_back(source);
     }
-    for (const LedsSpec& l : spec_.leds) {
+    for (const LedsLayout& l : layout_.leds) {
         LedRow row;
-        row.spec = l;
+        row.layout = l;
         for (Pin pin : l.pins) addPin(ledMask_, pin);
         row.litCycles.assign(l.pins.size(), 0);
         row.watch.key = l.name;
@@ -49,7 +49,7 @@ Board::Board(const BoardSpec& spec, uint64_t startCycle)
     }
     latchSince_.fill(startCycle);
     for (auto& shown : latchShown_) shown.reserve(256);
-    for (const DisplaySpec& d : spec_.displays) {
+    for (const DisplayLayout& d : layout_.displays) {
         displays_.emplace_back(d, startCycle);
         PortBytes mask{};
         for (Pin pin : d.segments) addPin(mask, pin);
@@ -60,20 +60,20 @@ Board::Board(const BoardSpec& spec, uint64_t startCycle)
         w.key = "display" + std::to_string(displays_.size());
         displayWatches_.push_back(std::move(w));
     }
-    if (spec_.lcd) {
+    if (layout_.lcd) {
         lcd_.emplace(startCycle);
         // The LCD answers E, RS and R/W; the data lines count only at the
         // fall of E, when they are read as they stand.
-        addPin(lcdMask_, spec_.lcd->rs);
-        addPin(lcdMask_, spec_.lcd->e);
-        if (spec_.lcd->rw) addPin(lcdMask_, *spec_.lcd->rw);
+        addPin(lcdMask_, layout_.lcd->rs);
+        addPin(lcdMask_, layout_.lcd->e);
+        if (layout_.lcd->rw) addPin(lcdMask_, *layout_.lcd->rw);
         lcdWiring_ = std::make_unique<LcdWiring>();
         LcdWiring& w = *lcdWiring_;
-        w.rs = spec_.lcd->rs;
-        w.e = spec_.lcd->e;
-        w.hasRw = spec_.lcd->rw.has_value();
-        w.rw = spec_.lcd->rw.value_or(Pin{});
-        const std::vector<Pin>& data = spec_.lcd->data;
+        w.rs = layout_.lcd->rs;
+        w.e = layout_.lcd->e;
+        w.hasRw = layout_.lcd->rw.has_value();
+        w.rw = layout_.lcd->rw.value_or(Pin{});
+        const std::vector<Pin>& data = layout_.lcd->data;
         // With D4-D7 only, D0-D3 float high on the controller's pull-ups.
         const int first = data.size() == 8 ? 0 : 4;
         w.floating = data.size() == 8 ? 0x00 : 0x0F;
@@ -89,8 +89,8 @@ Board::Board(const BoardSpec& spec, uint64_t startCycle)
         lcdWatches_[0].key = "lcd1";
         lcdWatches_[1].key = "lcd2";
     }
-    if (spec_.keypad) keypad_.emplace(*spec_.keypad);
-    if (spec_.serial) terminal_.emplace(spec_.serial->baud);
+    if (layout_.keypad) keypad_.emplace(*layout_.keypad);
+    if (layout_.serial) terminal_.emplace(layout_.serial->baud);
 
     for (SevenSegmentDisplay& d : displays_) d.pinsChanged(pins_, startCycle);
     updateSources();
@@ -290,9 +290,9 @@ void Board::startPulse(PulseSource& p, double frequency, uint64_t count, uint64_
 void Board::updateSources() {
     sourceLow_ = {};
     for (const InputLine& input : inputs_)
-        if (input.closed) addPin(sourceLow_, input.spec.pin);
+        if (input.closed) addPin(sourceLow_, input.layout.pin);
     for (const PulseSource& p : pulses_)
-        if (!p.high) addPin(sourceLow_, p.spec.pin);
+        if (!p.high) addPin(sourceLow_, p.layout.pin);
 }
 
 void Board::refreshInputs(uint64_t cycle) {
@@ -413,13 +413,13 @@ void Board::closeWindow(uint64_t cycle) {
         latchShown_[p].clear();
     }
     for (LedRow& row : leds_) {
-        const size_t n = row.spec.pins.size();
+        const size_t n = row.layout.pins.size();
         uint64_t print = 0;  // the bits seen, first pin in bit 0
         for (size_t i = 0; i < n; ++i) {
-            const Pin pin = row.spec.pins[i];
+            const Pin pin = row.layout.pins[i];
             const uint64_t h = high[size_t(pin.port * 8 + pin.bit)];
             if (h * 2 >= length) print |= uint64_t(1) << i;
-            row.litCycles[i] = uint32_t(row.spec.litHigh ? h : length - h);
+            row.litCycles[i] = uint32_t(row.layout.litHigh ? h : length - h);
         }
         look(
             row.watch, print,
@@ -527,14 +527,16 @@ std::vector<BoardEvent> Board::takeEvents() {
 
 int Board::findInput(std::string_view name) const {
     for (size_t i = 0; i < inputs_.size(); ++i)
-        if (sameName(name, inputs_[i].spec.name) || sameName(name, pinName(inputs_[i].spec.pin)))
+        if (sameName(name, inputs_[i].layout.name) ||
+            sameName(name, pinName(inputs_[i].layout.pin)))
             return int(i);
     return -1;
 }
 
 int Board::findPulse(std::string_view name) const {
     for (size_t i = 0; i < pulses_.size(); ++i)
-        if (sameName(name, pulses_[i].spec.name) || sameName(name, pinName(pulses_[i].spec.pin)))
+        if (sameName(name, pulses_[i].layout.name) ||
+            sameName(name, pinName(pulses_[i].layout.pin)))
             return int(i);
     return -1;
 }
@@ -578,7 +580,7 @@ bool Board::typeSerial(std::string_view bytes, uint64_t cycle) {
 
 uint32_t Board::ledBits(size_t row) const {
     uint32_t bits = 0;
-    const std::vector<Pin>& pins = leds_[row].spec.pins;
+    const std::vector<Pin>& pins = leds_[row].layout.pins;
     for (size_t i = 0; i < pins.size() && i < 32; ++i)
         if (pinLevel(latch_, pins[i])) bits |= 1u << i;
     return bits;
@@ -586,7 +588,7 @@ uint32_t Board::ledBits(size_t row) const {
 
 uint8_t Board::ledBrightness(size_t row, size_t led) const {
     const LedRow& r = leds_[row];
-    if (lastWindow_ == 0) return pinLevel(latch_, r.spec.pins[led]) == r.spec.litHigh ? 255 : 0;
+    if (lastWindow_ == 0) return pinLevel(latch_, r.layout.pins[led]) == r.layout.litHigh ? 255 : 0;
     return uint8_t(std::min<uint64_t>(255, uint64_t(r.litCycles[led]) * 255 / lastWindow_));
 }
 

@@ -61,7 +61,7 @@
 #include <string_view>
 #include <vector>
 
-#include "board/board_spec.h"
+#include "board/board_layout.h"
 #include "board/hd44780.h"
 #include "board/keypad.h"
 #include "board/pins.h"
@@ -82,15 +82,15 @@ public:
     // Length of a window of what a person sees: 50 ms.
     static constexpr uint64_t kWindowCycles = SevenSegmentDisplay::kWindowCycles;
 
-    // The board `spec` describes, switched on at `startCycle`: every latch
+    // The board `layout` describes, switched on at `startCycle`: every latch
     // at FFh (the 8051's reset), buttons and switches open, pulse sources
     // with a frequency running from `startCycle`.
-    explicit Board(const BoardSpec& spec, uint64_t startCycle = 0);
+    explicit Board(const BoardLayout& layout, uint64_t startCycle = 0);
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
 
     // The description it was built from.
-    const BoardSpec& spec() const { return spec_; }
+    const BoardLayout& layout() const { return layout_; }
 
     // ---- The chip's side ----
     // Port `port`'s latch became `latch`, its pins changing at `cycle`.
@@ -195,17 +195,17 @@ private:
         bool hasLast = false;
     };
     struct InputLine {
-        InputSpec spec;
+        InputLayout layout;
         bool closed = false;
     };
     struct PulseSource {
-        PulseSpec spec;
+        PulseLayout layout;
         bool running = false, high = true;
         uint64_t start = 0, edges = 0, totalEdges = 0, nextEdge = 0;
         double halfPeriod = 0;
     };
     struct LedRow {
-        LedsSpec spec;
+        LedsLayout layout;
         std::vector<uint32_t> litCycles;  // per LED, in the last window
         Watch watch;
     };
@@ -263,7 +263,7 @@ private:
     int findPulse(std::string_view name) const;
     void startPulse(PulseSource& p, double frequency, uint64_t count, uint64_t cycle);
 
-    BoardSpec spec_;
+    BoardLayout layout_;
     uint64_t now_ = 0;
     PortBytes latch_{0xFF, 0xFF, 0xFF, 0xFF};
     PortBytes pins_{0xFF, 0xFF, 0xFF, 0xFF};

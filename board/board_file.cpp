@@ -418,7 +418,7 @@ private:
             if (!p.key.empty()) continue;
             p.used = true;
             any = true;
-            LedsSpec leds;
+            LedsLayout leds;
             leds.name = p.value;
             for (char& c : leds.name)
                 if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
@@ -433,8 +433,8 @@ private:
     }
 
     // NOME=PINO or PINOS items, each a pin with a name.
-    std::vector<InputSpec> items(Line& line, Drive drive, std::string_view owner) {
-        std::vector<InputSpec> found;
+    std::vector<InputLayout> items(Line& line, Drive drive, std::string_view owner) {
+        std::vector<InputLayout> found;
         for (Param& p : line.params) {
             if (p.used) continue;
             p.used = true;
@@ -473,8 +473,8 @@ private:
         return found;
     }
 
-    void readInputs(Line& line, std::vector<InputSpec>& into) {
-        for (InputSpec& input : items(line, Drive::Source, line.kind)) into.push_back(input);
+    void readInputs(Line& line, std::vector<InputLayout>& into) {
+        for (InputLayout& input : items(line, Drive::Source, line.kind)) into.push_back(input);
     }
 
     void readPulses(Line& line) {
@@ -508,12 +508,12 @@ private:
                 fail(line.number, p->column, "quantidade= em pulsos pede também frequencia=");
             count = uint64_t(*n);
         }
-        for (const InputSpec& item : items(line, Drive::Source, "pulsos"))
+        for (const InputLayout& item : items(line, Drive::Source, "pulsos"))
             board_.pulses.push_back({item.name, item.pin, frequency, count});
     }
 
     void readDisplay(Line& line) {
-        DisplaySpec display;
+        DisplayLayout display;
         Param& segments = required(line, "segmentos", "os pinos dos segmentos a-g e do ponto");
         display.segments = pinsOf(line, segments);
         if (display.segments.size() != 7 && display.segments.size() != 8)
@@ -547,7 +547,7 @@ private:
 
     void readLcd(Line& line) {
         once(line, lcdLine_);
-        LcdSpec lcd;
+        LcdLayout lcd;
         std::vector<Pin> mine;
         Param& rs = required(line, "rs", "o pino RS");
         lcd.rs = onePin(line, rs, "rs=");
@@ -570,7 +570,7 @@ private:
 
     void readKeypad(Line& line) {
         once(line, keypadLine_);
-        KeypadSpec keypad;
+        KeypadLayout keypad;
         std::vector<Pin> mine;
         const std::pair<const char*, std::array<Pin, 4>*> kLines[] = {{"linhas", &keypad.rows},
                                                                       {"colunas", &keypad.columns}};
@@ -594,7 +594,7 @@ private:
 
     void readSerial(Line& line) {
         once(line, serialLine_);
-        SerialSpec serial;
+        SerialLayout serial;
         Param* rate = param(line, "taxa");
         for (Param& p : line.params) {
             if (!p.key.empty() || p.used) continue;
@@ -616,7 +616,7 @@ private:
     }
 
     std::string_view source_;
-    BoardSpec board_;
+    BoardLayout board_;
     std::array<PinUse, 32> uses_{};
     Names names_;     // buttons, switches and pulse sources
     Names ledNames_;  // rows of LEDs
@@ -662,7 +662,7 @@ const BoardPreset* findBoardPreset(std::string_view name) {
     return nullptr;
 }
 
-BoardSpec defaultBoard() {
+BoardLayout defaultBoard() {
     BoardFileResult result = parseBoardText(kBoardPresets[0].text, kBoardPresets[0].name);
     if (!result.board) throw std::logic_error("the default board does not read: " + result.error);
     return std::move(*result.board);

@@ -70,13 +70,13 @@
 #include <string>
 #include <string_view>
 
-#include "board/board_spec.h"
+#include "board/board_layout.h"
 
 namespace ktx::board {
 
 // What reading a board file gave.
 struct BoardFileResult {
-    std::optional<BoardSpec> board;  // the board, when the text has no fault
+    std::optional<BoardLayout> board;  // the board, when the text has no fault
     // The first fault, in Portuguese, for the user:
     // "placa.txt, linha 3, coluna 11: periférico desconhecido "dispaly7" ...".
     std::string error;
@@ -106,6 +106,6 @@ const BoardPreset* findBoardPreset(std::string_view name);
 
 // The default board (the preset "padrao"), which a caller falls back to
 // when a board file has a fault.
-BoardSpec defaultBoard();
+BoardLayout defaultBoard();
 
 }  // namespace ktx::board

@@ -4,14 +4,14 @@
 
 namespace ktx::board {
 
-Keypad::Keypad(const KeypadSpec& spec) : spec_(spec) {
+Keypad::Keypad(const KeypadLayout& layout) : layout_(layout) {
     for (int i = 0; i < 8; ++i) joined_[size_t(i)] = uint8_t(1u << i);
 }
 
 int Keypad::keyIndex(char label) const {
     const auto upper = [](char c) { return char(std::toupper(static_cast<unsigned char>(c))); };
-    for (size_t i = 0; i < spec_.labels.size() && i < 16; ++i)
-        if (upper(spec_.labels[i]) == upper(label)) return int(i);
+    for (size_t i = 0; i < layout_.labels.size() && i < 16; ++i)
+        if (upper(layout_.labels[i]) == upper(label)) return int(i);
     return -1;
 }
 

@@ -8,18 +8,18 @@
 #include <array>
 #include <cstdint>
 
-#include "board/board_spec.h"
+#include "board/board_layout.h"
 #include "board/pins.h"
 
 namespace ktx::board {
 
 class Keypad {
 public:
-    // A keypad wired as `spec` says, no key pressed.
-    explicit Keypad(const KeypadSpec& spec);
+    // A keypad wired as `layout` says, no key pressed.
+    explicit Keypad(const KeypadLayout& layout);
 
     // The wiring.
-    const KeypadSpec& spec() const { return spec_; }
+    const KeypadLayout& layout() const { return layout_; }
     // Index of the key labelled `label` (row * 4 + column; letters in either
     // case), -1 when no key has that label.
     int keyIndex(char label) const;
@@ -35,9 +35,11 @@ public:
     PortBytes pullDowns(const PortBytes& free) const;
 
 private:
-    Pin line(int i) const { return i < 4 ? spec_.rows[size_t(i)] : spec_.columns[size_t(i - 4)]; }
+    Pin line(int i) const {
+        return i < 4 ? layout_.rows[size_t(i)] : layout_.columns[size_t(i - 4)];
+    }
 
-    KeypadSpec spec_;
+    KeypadLayout layout_;
     uint16_t pressed_ = 0;
     // Per line (rows 0-3, columns 4-7): the lines joined to it, itself included.
     std::array<uint8_t, 8> joined_{};

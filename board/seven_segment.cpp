@@ -25,28 +25,28 @@ char segmentCharacter(uint8_t segments) {
     return '?';
 }
 
-SevenSegmentDisplay::SevenSegmentDisplay(const DisplaySpec& spec, uint64_t startCycle)
-    : spec_(spec), accounted_(startCycle), windowStart_(startCycle) {
-    digits_ = std::max(1, int(spec_.digits.size()));
+SevenSegmentDisplay::SevenSegmentDisplay(const DisplayLayout& layout, uint64_t startCycle)
+    : layout_(layout), accounted_(startCycle), windowStart_(startCycle) {
+    digits_ = std::max(1, int(layout_.digits.size()));
     patternCycles_.assign(size_t(digits_), {});
     shown_.resize(size_t(digits_));
     for (auto& patterns : shown_) patterns.reserve(256);
     seen_.assign(size_t(digits_), 0);
     litCycles_.assign(size_t(digits_), {});
     for (int byte = 0; byte < 256; ++byte) {
-        for (size_t s = 0; s < spec_.segments.size(); ++s) {
-            const Pin pin = spec_.segments[s];
-            if (((byte >> pin.bit) & 1) == spec_.segmentsHigh)
+        for (size_t s = 0; s < layout_.segments.size(); ++s) {
+            const Pin pin = layout_.segments[s];
+            if (((byte >> pin.bit) & 1) == layout_.segmentsHigh)
                 segmentsOf_[pin.port][size_t(byte)] |= uint8_t(1u << s);
         }
-        for (size_t d = 0; d < spec_.digits.size(); ++d) {
-            const Pin pin = spec_.digits[d];
-            if (((byte >> pin.bit) & 1) == spec_.digitsHigh)
+        for (size_t d = 0; d < layout_.digits.size(); ++d) {
+            const Pin pin = layout_.digits[d];
+            if (((byte >> pin.bit) & 1) == layout_.digitsHigh)
                 digitsOf_[pin.port][size_t(byte)] |= uint8_t(1u << d);
         }
     }
-    for (Pin pin : spec_.segments) ports_ |= uint8_t(1u << pin.port);
-    for (Pin pin : spec_.digits) ports_ |= uint8_t(1u << pin.port);
+    for (Pin pin : layout_.segments) ports_ |= uint8_t(1u << pin.port);
+    for (Pin pin : layout_.digits) ports_ |= uint8_t(1u << pin.port);
 }
 
 void SevenSegmentDisplay::account(uint64_t cycle) {
@@ -64,7 +64,7 @@ void SevenSegmentDisplay::account(uint64_t cycle) {
 }
 
 void SevenSegmentDisplay::pinsChanged(const PortBytes& pins, uint64_t cycle) {
-    uint8_t segments = 0, selected = spec_.digits.empty() ? 1 : 0;
+    uint8_t segments = 0, selected = layout_.digits.empty() ? 1 : 0;
     for (uint8_t ports = ports_; ports != 0; ports &= uint8_t(ports - 1)) {
         const int port = std::countr_zero(ports);
         segments |= segmentsOf_[size_t(port)][pins[size_t(port)]];

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "board/board_spec.h"
+#include "board/board_layout.h"
 #include "board/pins.h"
 
 namespace ktx::board {
@@ -40,12 +40,12 @@ public:
     // A segment lit for less than 1/kSeenShare of a window is not seen.
     static constexpr uint64_t kSeenShare = 20;
 
-    // The display as `spec` wires it, dark, its first window starting at
+    // The display as `layout` wires it, dark, its first window starting at
     // `startCycle`.
-    explicit SevenSegmentDisplay(const DisplaySpec& spec, uint64_t startCycle = 0);
+    explicit SevenSegmentDisplay(const DisplayLayout& layout, uint64_t startCycle = 0);
 
     // The wiring.
-    const DisplaySpec& spec() const { return spec_; }
+    const DisplayLayout& layout() const { return layout_; }
     // Number of digits (1 when the display has no select pins).
     int digitCount() const { return digits_; }
 
@@ -74,7 +74,7 @@ public:
 private:
     void account(uint64_t cycle);
 
-    DisplaySpec spec_;
+    DisplayLayout layout_;
     int digits_ = 1;
     // Per port and port byte: the segments it lights, the digits it selects.
     std::array<std::array<uint8_t, 256>, 4> segmentsOf_{}, digitsOf_{};

@@ -95,10 +95,10 @@ int main(int argc, char** argv) {
             cpu.reset();
             cpu.run(cycles);
         });
-        const ktx::board::BoardSpec spec =
+        const ktx::board::BoardLayout layout =
             *ktx::board::parseBoardText(ktx::board::findBoardPreset(c.preset)->text).board;
         const double board = bestSeconds([&] {
-            ktx::board::Board b(spec);
+            ktx::board::Board b(layout);
             for (const Write& w : writes) b.portWritten(w.port, w.latch, w.cycle);
             b.finish(cycles);
         });

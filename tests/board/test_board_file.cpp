@@ -23,15 +23,15 @@ std::vector<std::string> names(const std::vector<Pin>& pins) {
     return out;
 }
 
-BoardSpec parsed(std::string_view text) {
+BoardLayout parsed(std::string_view text) {
     BoardFileResult r = parseBoardText(text);
     EXPECT_TRUE(r.board) << r.error;
     EXPECT_EQ(r.error, "");
-    return r.board ? *r.board : BoardSpec{};
+    return r.board ? *r.board : BoardLayout{};
 }
 
 TEST(BoardFile, ALabBoard) {
-    const BoardSpec b = parsed(R"(# placa da aula
+    const BoardLayout b = parsed(R"(# placa da aula
 leds      P1
 leds      P2
 display7  segmentos=P0 digitos=P2.0-P2.3 anodo_comum
@@ -73,7 +73,7 @@ serial    9600
 }
 
 TEST(BoardFile, SpellingsATeacherMayUse) {
-    const BoardSpec b = parsed(
+    const BoardLayout b = parsed(
         "\xEF\xBB\xBF; arquivo do Windows\r\n"
         "LEDS p1.7-p1.4 ACESO=0\r\n"
         "Botões INT1 Liga=p0.0\r\n"
@@ -105,14 +105,14 @@ TEST(BoardFile, SpellingsATeacherMayUse) {
 }
 
 TEST(BoardFile, EmptyFileIsABareBoard) {
-    const BoardSpec b = parsed("\n# nada\n   \n");
+    const BoardLayout b = parsed("\n# nada\n   \n");
     EXPECT_TRUE(b.leds.empty());
     EXPECT_FALSE(b.lcd);
     EXPECT_FALSE(b.serial);
 }
 
 TEST(BoardFile, KeypadAndLcdDataMayShareLines) {
-    const BoardSpec b = parsed(
+    const BoardLayout b = parsed(
         "lcd rs=P3.4 e=P3.5 dados=P1\n"
         "teclado linhas=P1.0-P1.3 colunas=P1.4-P1.7\n"
         "leds P1\ndisplay7 segmentos=P1 anodo_comum\n");
@@ -247,7 +247,7 @@ TEST(Presets, AllReadAndHaveDistinctNames) {
 }
 
 TEST(Presets, TheDefaultBoard) {
-    const BoardSpec b = defaultBoard();
+    const BoardLayout b = defaultBoard();
     ASSERT_EQ(b.leds.size(), 2u);
     EXPECT_EQ(b.leds[0].name, "P1");
     EXPECT_EQ(b.leds[1].name, "P2");

@@ -14,10 +14,10 @@
 namespace ktx::board {
 namespace {
 
-BoardSpec boardOf(std::string_view text) {
+BoardLayout boardOf(std::string_view text) {
     BoardFileResult result = parseBoardText(text);
     EXPECT_TRUE(result.board) << result.error;
-    return result.board ? *result.board : BoardSpec{};
+    return result.board ? *result.board : BoardLayout{};
 }
 
 std::vector<std::string> rendered(Board& board) {

@@ -15,9 +15,9 @@ namespace ktx::board {
 namespace {
 
 Board terminalBoard(uint32_t baud) {
-    BoardSpec spec;
-    spec.serial = SerialSpec{baud};
-    return Board(spec);
+    BoardLayout layout;
+    layout.serial = SerialLayout{baud};
+    return Board(layout);
 }
 
 // The chip sends `text` back to back in mode 1 from `start`; returns the
@@ -154,7 +154,7 @@ TEST(Serial, TypedBytesLeaveBackToBackAtTheTerminalsRate) {
 }
 
 TEST(Serial, NoTerminalNoSerial) {
-    Board board(BoardSpec{});
+    Board board(BoardLayout{});
     EXPECT_FALSE(board.typeSerial("x", 0));
     board.serialFromChip('x', true, 0, 96);
     EXPECT_FALSE(board.serialToChip());

@@ -13,7 +13,7 @@
 namespace ktx::board {
 
 // A row of LEDs showing the latch of the pins it is wired to.
-struct LedsSpec {
+struct LedsLayout {
     std::string name;       // the pins as the board file names them ("P1", "P2.0-P2.3")
     std::vector<Pin> pins;  // first pin = the rightmost LED
     bool litHigh = true;    // true: a LED is lit while its latch bit is 1
@@ -21,13 +21,13 @@ struct LedsSpec {
 
 // A push button (pressed while held) or a switch (stays where it is put):
 // either holds its pin low when closed and leaves it alone when open.
-struct InputSpec {
+struct InputLayout {
     std::string name;  // "INT0", "P0.3": what the user and scripts call it
     Pin pin;           // the pin it pulls low
 };
 
 // A pulse source: a square wave on one pin, for the timers' counter mode.
-struct PulseSpec {
+struct PulseLayout {
     std::string name;      // "T0"
     Pin pin;               // the pin it drives
     double frequency = 0;  // Hz; 0: idle (high) until started
@@ -35,7 +35,7 @@ struct PulseSpec {
 };
 
 // A 7-segment display of one or more digits.
-struct DisplaySpec {
+struct DisplayLayout {
     std::vector<Pin> segments;  // a, b, c, d, e, f, g and the point when there are 8
     std::vector<Pin> digits;    // digit selects, leftmost digit first; empty: one digit
     bool segmentsHigh = false;  // true: a segment lights with its pin at 1 (common cathode)
@@ -43,7 +43,7 @@ struct DisplaySpec {
 };
 
 // A 16x2 character LCD with an HD44780 controller.
-struct LcdSpec {
+struct LcdLayout {
     Pin rs;                 // register select: 0 instruction, 1 data
     std::optional<Pin> rw;  // read/write; absent: tied to ground (write only)
     Pin e;                  // enable: the LCD takes a write on its falling edge
@@ -51,27 +51,27 @@ struct LcdSpec {
 };
 
 // A 4x4 key matrix: a pressed key joins its row line and its column line.
-struct KeypadSpec {
+struct KeypadLayout {
     std::array<Pin, 4> rows{};                // row lines, top row first
     std::array<Pin, 4> columns{};             // column lines, left column first
     std::string labels = "123A456B789C*0#D";  // key labels row by row, one character each
 };
 
 // The serial terminal on the chip's RXD (P3.0) and TXD (P3.1), 8N1.
-struct SerialSpec {
+struct SerialLayout {
     uint32_t baud = 9600;  // the terminal's rate in bits per second
 };
 
 // A whole board.
-struct BoardSpec {
-    std::vector<LedsSpec> leds;         // LED rows
-    std::vector<InputSpec> buttons;     // push buttons
-    std::vector<InputSpec> switches;    // switches
-    std::vector<PulseSpec> pulses;      // pulse sources
-    std::vector<DisplaySpec> displays;  // 7-segment displays, in the file's order
-    std::optional<LcdSpec> lcd;         // at most one LCD
-    std::optional<KeypadSpec> keypad;   // at most one keypad
-    std::optional<SerialSpec> serial;   // at most one terminal
+struct BoardLayout {
+    std::vector<LedsLayout> leds;         // LED rows
+    std::vector<InputLayout> buttons;     // push buttons
+    std::vector<InputLayout> switches;    // switches
+    std::vector<PulseLayout> pulses;      // pulse sources
+    std::vector<DisplayLayout> displays;  // 7-segment displays, in the file's order
+    std::optional<LcdLayout> lcd;         // at most one LCD
+    std::optional<KeypadLayout> keypad;   // at most one keypad
+    std::optional<SerialLayout> serial;   // at most one terminal
 };
 
 }  // namespace ktx::board
