@@ -76,6 +76,7 @@ Cpu8051::Cpu8051(Memory& memory) : mem_(memory) {
 
 void Cpu8051::reset() {
     syncTimers();
+    deliverFrames();
     for (unsigned a = 0x80; a < 0x100; ++a) data_[a] = 0;
     data_[sfr::P0] = data_[sfr::P1] = data_[sfr::P2] = data_[sfr::P3] = 0xFF;
     data_[sfr::SP] = 0x07;
@@ -216,6 +217,7 @@ void Cpu8051::writeSfr(uint8_t addr, uint8_t value) {
             if (isImplementedSfr(addr)) data_[addr] = value;
             return;
     }
+    deliverFrames();
     schedule();
     eventCycle_ = 0;  // look at the interrupts at the next boundary
 }
@@ -396,6 +398,7 @@ void Cpu8051::enterInterrupt(int source) {
 // interrupt.
 bool Cpu8051::serviceEvents() {
     syncTimers();
+    deliverFrames();
     const int source = pendingInterrupt(cycles_);
     if (source >= 0 && cycles_ != inhibitAt_) {
         enterInterrupt(source);

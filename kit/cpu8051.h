@@ -146,6 +146,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <vector>
 
 namespace ktx::kit {
 
@@ -187,8 +188,9 @@ public:
     // every write, also one that leaves the latch as it was (an LCD's E
     // strobe written twice).
     virtual void portWritten(int port, uint8_t latch, uint64_t cycle) = 0;
-    // The serial port sent `frame`; called when TI is set, which may be
-    // found some time later, but never later than the end of the run().
+    // The serial port sent `frame`; called once TI is set, at the next
+    // write of an SFR or look at the interrupts, and never later than the
+    // end of the run().
     virtual void frameSent(const SerialFrame& frame) = 0;
 };
 
@@ -451,6 +453,11 @@ private:
     uint64_t rxdChange(uint64_t state) const;
     void updateSerialBusy();
     uint64_t serialWake() const;
+    // Calls the listener for the frames sent, if any.
+    void deliverFrames() {
+        if (!framesSent_.empty()) callFrameListener();
+    }
+    void callFrameListener();
 
     Memory& mem_;
     uint16_t pc_ = 0;
@@ -491,6 +498,9 @@ private:
     // Timer 1's overflows since construction: the serial port's clock.
     uint64_t t1Overflows_ = 0;
     SerialPort serial_;
+    // Frames sent whose listener has not been called yet: a read of an SFR
+    // may find them, and the fetch loop takes no new events from a read.
+    std::vector<SerialFrame> framesSent_;
     // A transmission or reception is in progress, or RXD may bring one:
     // only then do the timers' updates bring the serial port along.
     bool serialBusy_ = false;

@@ -46,21 +46,30 @@ RunResult Cpu8051::execute(uint64_t maxCycles, const RunOptions& options) {
 #define LIKELY(condition) __builtin_expect(bool(condition), 1)
 // Direct addressing: RAM and the plain SFRs straight from the array. An
 // instruction reaches another SFR (a port's pins, the timers, the serial
-// port) at the end of its first machine cycle; the slow path may move the
-// next event (a listener answering a frame sent).
+// port) at the end of its first machine cycle. A read moves no event: what
+// it finds for a listener waits for the next write or boundary.
 #define RD_DIRECT(addr)                                          \
     (LIKELY(kDirect.plainRead[addr]) ? d[addr]                   \
      : (addr) == sfr::ACC    ? a                                 \
      : (addr) == sfr::PSW    ? uint8_t((psw & 0xFE) | parity(a)) \
-                             : ({                                \
-                                   cycles_ = START_CYCLE + 1;    \
-                                   const uint8_t sfr_ = readSfr(addr); \
-                                   limit = std::min(eventCycle_, end); \
-                                   sfr_;                         \
-                               }))
+                             : (cycles_ = START_CYCLE + 1, readSfr(addr)))
 // The read of a read-modify-write instruction: a port's latch, not its
 // pins; anything else as RD_DIRECT.
 #define RD_LATCH(addr) (LIKELY(kDirect.latchRead[addr]) ? d[addr] : RD_DIRECT(addr))
+// A read-modify-write of a direct byte: `v` is the byte read (a port's
+// latch), `result` what is written back. RAM, the usual operand, in one
+// look at one table.
+#define RMW_DIRECT(addr, result)                       \
+    do {                                               \
+        const uint8_t rmw_ = (addr);                   \
+        if (LIKELY(kDirect.plainRmw[rmw_])) {          \
+            const uint8_t v = d[rmw_];                 \
+            d[rmw_] = uint8_t(result);                 \
+        } else {                                       \
+            const uint8_t v = RD_LATCH(rmw_);          \
+            WR_DIRECT(rmw_, uint8_t(result));          \
+        }                                              \
+    } while (0)
 #define WR_DIRECT(addr, value)                           \
     do {                                                 \
         const uint8_t addr_ = (addr);                    \
@@ -248,16 +257,14 @@ boundary:
 
         OP(0x04) ++a; pc = next; NEXT;
         OP(0x05) {
-            const uint8_t ad = IMM1;
-            WR_DIRECT(ad, uint8_t(RD_LATCH(ad) + 1));
+            RMW_DIRECT(IMM1, v + 1);
             pc = next;
         } NEXT;
         CASE_RI(0x06, { const uint8_t r = RN(i); WR_IND(r, uint8_t(RD_IND(r) + 1)); } pc = next;)
         CASE_RN(0x08, ++RN(n); pc = next;)
         OP(0x14) --a; pc = next; NEXT;
         OP(0x15) {
-            const uint8_t ad = IMM1;
-            WR_DIRECT(ad, uint8_t(RD_LATCH(ad) - 1));
+            RMW_DIRECT(IMM1, v - 1);
             pc = next;
         } NEXT;
         CASE_RI(0x16, { const uint8_t r = RN(i); WR_IND(r, uint8_t(RD_IND(r) - 1)); } pc = next;)
@@ -293,13 +300,11 @@ boundary:
 // The six forms of ORL, ANL and XRL, by their opcodes.
 #define LOGIC_GROUP(dirA, dirImm, accImm, accDir, accRi, accRn, OPER)                             \
     OP(dirA) {                                                                                    \
-        const uint8_t ad = IMM1;                                                                  \
-        WR_DIRECT(ad, uint8_t(RD_LATCH(ad) OPER a));                                              \
+        RMW_DIRECT(IMM1, v OPER a);                                                               \
         pc = next;                                                                                \
     } NEXT;                                                                                       \
     OP(dirImm) {                                                                                  \
-        const uint8_t ad = IMM1;                                                                  \
-        WR_DIRECT(ad, uint8_t(RD_LATCH(ad) OPER IMM2));                                           \
+        RMW_DIRECT(IMM1, v OPER IMM2);                                                            \
         pc = next;                                                                                \
     } NEXT;                                                                                       \
     OP(accImm) a = uint8_t(a OPER IMM1); pc = next; NEXT;                                         \
@@ -538,6 +543,7 @@ boundary:
 #undef RN
 #undef RD_DIRECT
 #undef RD_LATCH
+#undef RMW_DIRECT
 #undef WR_DIRECT
 #undef RD_IND
 #undef WR_IND
@@ -567,6 +573,7 @@ stopped: __attribute__((unused));  // the return that ends a run leaves from her
     d[sfr::ACC] = a;
     d[sfr::PSW] = psw;
     syncTimers();
+    deliverFrames();
     return {cyc - start, instructions, reason};
 }
 

@@ -113,6 +113,7 @@ struct DirectKinds {
     std::array<bool, 256> plainRead{};
     std::array<bool, 256> plainWrite{};
     std::array<bool, 256> latchRead{};
+    std::array<bool, 256> plainRmw{};  // a read-modify-write works in the array alone
 };
 
 constexpr DirectKinds makeDirectKinds() {
@@ -131,6 +132,7 @@ constexpr DirectKinds makeDirectKinds() {
         k.plainWrite[a] = a < 0x80 || (isImplementedSfr(a) && !local && !timer && !serial &&
                                        !interrupt && !isPort(a));
         k.latchRead[a] = k.plainRead[a] || isPort(a);
+        k.plainRmw[a] = k.latchRead[a] && k.plainWrite[a];
     }
     return k;
 }

@@ -205,7 +205,16 @@ void Cpu8051::runTransmitter(const TickRun& ticks, uint64_t until) {
         frame.startCycle = s.txStartState / kStatesPerCycle + 1;
         frame.bitClocks = uint32_t((s.txEndState - s.txStartState) * 2 / bitsBeforeStop(s.txMode));
     }
-    if (listener_) listener_->frameSent(frame);
+    if (listener_) framesSent_.push_back(frame);
+}
+
+// Calls the listener for the frames sent, where the fetch loop looks at the
+// next event again afterwards.
+void Cpu8051::callFrameListener() {
+    const std::vector<SerialFrame> frames = std::move(framesSent_);
+    framesSent_.clear();
+    if (listener_)
+        for (const SerialFrame& f : frames) listener_->frameSent(f);
 }
 
 // ---- Receiver ----
