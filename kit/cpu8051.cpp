@@ -164,6 +164,12 @@ uint8_t Cpu8051::readSfr(uint8_t addr) {
     }
 }
 
+// What a read-modify-write instruction reads: a port's latch, any other
+// SFR as readSfr() does.
+uint8_t Cpu8051::readLatch(uint8_t addr) {
+    return isPort(addr) ? data_[addr] : readSfr(addr);
+}
+
 void Cpu8051::writeSfr(uint8_t addr, uint8_t value) {
     switch (addr) {
         case sfr::TCON: {

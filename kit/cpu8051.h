@@ -413,6 +413,7 @@ private:
     };
 
     uint8_t readSfr(uint8_t addr);
+    uint8_t readLatch(uint8_t addr);
     void writeSfr(uint8_t addr, uint8_t value);
     void syncTimers();
     void syncPins(uint64_t upTo);

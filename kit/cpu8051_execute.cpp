@@ -54,22 +54,13 @@ RunResult Cpu8051::execute(uint64_t maxCycles, const RunOptions& options) {
      : (addr) == sfr::PSW    ? uint8_t((psw & 0xFE) | parity(a)) \
                              : (cycles_ = START_CYCLE + 1, readSfr(addr)))
 // The read of a read-modify-write instruction: a port's latch, not its
-// pins; anything else as RD_DIRECT.
-#define RD_LATCH(addr) (LIKELY(kDirect.latchRead[addr]) ? d[addr] : RD_DIRECT(addr))
-// A read-modify-write of a direct byte: `v` is the byte read (a port's
-// latch), `result` what is written back. RAM, the usual operand, in one
-// look at one table.
-#define RMW_DIRECT(addr, result)                       \
-    do {                                               \
-        const uint8_t rmw_ = (addr);                   \
-        if (LIKELY(kDirect.plainRmw[rmw_])) {          \
-            const uint8_t v = d[rmw_];                 \
-            d[rmw_] = uint8_t(result);                 \
-        } else {                                       \
-            const uint8_t v = RD_LATCH(rmw_);          \
-            WR_DIRECT(rmw_, uint8_t(result));          \
-        }                                              \
-    } while (0)
+// pins; anything else as RD_DIRECT. Laid out as RD_DIRECT, which keeps the
+// compiler's register choices for the whole loop as they were.
+#define RD_LATCH(addr)                                           \
+    (LIKELY(kDirect.plainRead[addr]) ? d[addr]                   \
+     : (addr) == sfr::ACC    ? a                                 \
+     : (addr) == sfr::PSW    ? uint8_t((psw & 0xFE) | parity(a)) \
+                             : (cycles_ = START_CYCLE + 1, readLatch(addr)))
 #define WR_DIRECT(addr, value)                           \
     do {                                                 \
         const uint8_t addr_ = (addr);                    \
@@ -257,14 +248,16 @@ boundary:
 
         OP(0x04) ++a; pc = next; NEXT;
         OP(0x05) {
-            RMW_DIRECT(IMM1, v + 1);
+            const uint8_t ad = IMM1;
+            WR_DIRECT(ad, uint8_t(RD_LATCH(ad) + 1));
             pc = next;
         } NEXT;
         CASE_RI(0x06, { const uint8_t r = RN(i); WR_IND(r, uint8_t(RD_IND(r) + 1)); } pc = next;)
         CASE_RN(0x08, ++RN(n); pc = next;)
         OP(0x14) --a; pc = next; NEXT;
         OP(0x15) {
-            RMW_DIRECT(IMM1, v - 1);
+            const uint8_t ad = IMM1;
+            WR_DIRECT(ad, uint8_t(RD_LATCH(ad) - 1));
             pc = next;
         } NEXT;
         CASE_RI(0x16, { const uint8_t r = RN(i); WR_IND(r, uint8_t(RD_IND(r) - 1)); } pc = next;)
@@ -300,11 +293,13 @@ boundary:
 // The six forms of ORL, ANL and XRL, by their opcodes.
 #define LOGIC_GROUP(dirA, dirImm, accImm, accDir, accRi, accRn, OPER)                             \
     OP(dirA) {                                                                                    \
-        RMW_DIRECT(IMM1, v OPER a);                                                               \
+        const uint8_t ad = IMM1;                                                                  \
+        WR_DIRECT(ad, uint8_t(RD_LATCH(ad) OPER a));                                              \
         pc = next;                                                                                \
     } NEXT;                                                                                       \
     OP(dirImm) {                                                                                  \
-        RMW_DIRECT(IMM1, v OPER IMM2);                                                            \
+        const uint8_t ad = IMM1;                                                                  \
+        WR_DIRECT(ad, uint8_t(RD_LATCH(ad) OPER IMM2));                                           \
         pc = next;                                                                                \
     } NEXT;                                                                                       \
     OP(accImm) a = uint8_t(a OPER IMM1); pc = next; NEXT;                                         \
@@ -412,9 +407,9 @@ boundary:
         OP(0xD2) { const uint8_t bit = IMM1; WR_BIT(bit, true); pc = next; } NEXT;
         OP(0xB2) {  // CPL bit: a port bit from its latch
             const uint8_t bit = IMM1;
-            const bool v = (LIKELY(kBits[bit].latchRead) ? d[kBits[bit].byte]
-                                                         : RD_DIRECT(kBits[bit].byte)) &
-                           kBits[bit].mask;
+            const bool v =
+                ((LIKELY(kBits[bit].plainRead) ? d[BIT_BYTE(bit)] : RD_LATCH(BIT_BYTE(bit))) &
+                 BIT_MASK(bit)) != 0;
             WR_BIT(bit, !v);
             pc = next;
         } NEXT;
@@ -543,7 +538,6 @@ boundary:
 #undef RN
 #undef RD_DIRECT
 #undef RD_LATCH
-#undef RMW_DIRECT
 #undef WR_DIRECT
 #undef RD_IND
 #undef WR_IND

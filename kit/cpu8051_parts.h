@@ -106,14 +106,12 @@ constexpr bool isPort(unsigned a) {
 }
 
 // Direct addresses that the fetch loop reads or writes straight in the data
-// array; the others go through readSfr()/writeSfr(). Unimplemented SFRs read
-// as plain storage: they are never written, so they stay 00h. A
-// read-modify-write instruction reads a port's latch, which is the array.
+// array; the others go through readSfr() (readLatch() for a
+// read-modify-write) and writeSfr(). Unimplemented SFRs read as plain
+// storage: they are never written, so they stay 00h.
 struct DirectKinds {
     std::array<bool, 256> plainRead{};
     std::array<bool, 256> plainWrite{};
-    std::array<bool, 256> latchRead{};
-    std::array<bool, 256> plainRmw{};  // a read-modify-write works in the array alone
 };
 
 constexpr DirectKinds makeDirectKinds() {
@@ -131,8 +129,6 @@ constexpr DirectKinds makeDirectKinds() {
         k.plainRead[a] = a < 0x80 || (!local && !timer && !serial && !isPort(a));
         k.plainWrite[a] = a < 0x80 || (isImplementedSfr(a) && !local && !timer && !serial &&
                                        !interrupt && !isPort(a));
-        k.latchRead[a] = k.plainRead[a] || isPort(a);
-        k.plainRmw[a] = k.latchRead[a] && k.plainWrite[a];
     }
     return k;
 }
@@ -140,20 +136,20 @@ constexpr DirectKinds makeDirectKinds() {
 inline constexpr DirectKinds kDirect = makeDirectKinds();
 
 // Where a bit address lives: its byte's direct address and the bit's mask.
+// Four bytes, so that the fetch loop finds an entry with a scaled index.
 struct BitPlace {
     uint8_t byte;
     uint8_t mask;
     bool plainRead;   // the byte reads straight from the data array
     bool plainWrite;  // and is written straight into it
-    bool latchRead;   // a read-modify-write reads it from the array
 };
+static_assert(sizeof(BitPlace) == 4);
 
 inline constexpr std::array<BitPlace, 256> kBits = [] {
     std::array<BitPlace, 256> t{};
     for (unsigned b = 0; b < 256; ++b) {
         const uint8_t byte = uint8_t(b < 0x80 ? 0x20 + (b >> 3) : b & 0xF8);
-        t[b] = {byte, uint8_t(1u << (b & 7)), kDirect.plainRead[byte], kDirect.plainWrite[byte],
-                kDirect.latchRead[byte]};
+        t[b] = {byte, uint8_t(1u << (b & 7)), kDirect.plainRead[byte], kDirect.plainWrite[byte]};
     }
     return t;
 }();

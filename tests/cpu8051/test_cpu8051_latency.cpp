@@ -191,8 +191,8 @@ Stimulus byteAt9600() {
 
 // `count` NOPs, then `rest`.
 std::vector<uint8_t> nopsThen(size_t count, std::initializer_list<uint8_t> rest) {
-    std::vector<uint8_t> program(count, NOP);
-    program.insert(program.end(), rest);
+    std::vector<uint8_t> program(count + rest.size(), NOP);
+    std::copy(rest.begin(), rest.end(), program.begin() + ptrdiff_t(count));
     return program;
 }
 
