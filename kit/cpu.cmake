@@ -2,6 +2,8 @@
 add_library(ktx_cpu8051 STATIC
   ${CMAKE_CURRENT_LIST_DIR}/cpu8051.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cpu8051_execute.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cpu8051_pins.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cpu8051_serial.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cpu8051_parts.h
   ${CMAKE_CURRENT_LIST_DIR}/cpu8051.h)
 target_link_libraries(ktx_cpu8051 PUBLIC ktx_isa)

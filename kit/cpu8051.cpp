@@ -13,31 +13,36 @@ namespace {
 
 // ---- Timers ----
 
-// Advances one timer in mode 0, 1 or 2 by `n` counts; true on overflow.
-bool countTimer(int mode, uint8_t& tl, uint8_t& th, uint64_t n) {
+// Advances one timer in mode 0, 1 or 2 by `n` counts; returns the
+// overflows (the serial port counts timer 1's).
+uint64_t countTimer(int mode, uint8_t& tl, uint8_t& th, uint64_t n) {
     switch (mode) {
         case 0: {  // 13 bits: TH and TL[4..0]; a carry out of TL[4..0] clears TL[7..5]
             const uint64_t low = (tl & 0x1Fu) + n;
             const uint64_t v = (uint64_t(th) << 5) + low;
             tl = uint8_t(low > 0x1F ? (v & 0x1F) : ((tl & 0xE0) | (v & 0x1F)));
             th = uint8_t(v >> 5);
-            return v > 0x1FFF;
+            return v >> 13;
         }
         case 1: {  // 16 bits
             const uint64_t v = (uint64_t(th) << 8 | tl) + n;
             tl = uint8_t(v);
             th = uint8_t(v >> 8);
-            return v > 0xFFFF;
+            return v >> 16;
         }
         default: {  // 8 bits, reloaded from TH
             const uint64_t v = uint64_t(tl) + n;
             if (v <= 0xFF) {
                 tl = uint8_t(v);
-                return false;
+                return 0;
             }
             const uint64_t period = 256u - th, past = v - 256;  // counts since the first overflow
-            tl = uint8_t(th + (past < period ? past : past % period));
-            return true;
+            if (past < period) {
+                tl = uint8_t(th + past);
+                return 1;
+            }
+            tl = uint8_t(th + past % period);
+            return 1 + past / period;
         }
     }
 }
@@ -71,6 +76,7 @@ Cpu8051::Cpu8051(Memory& memory) : mem_(memory) {
 
 void Cpu8051::reset() {
     syncTimers();
+    deliverFrames();
     for (unsigned a = 0x80; a < 0x100; ++a) data_[a] = 0;
     data_[sfr::P0] = data_[sfr::P1] = data_[sfr::P2] = data_[sfr::P3] = 0xFF;
     data_[sfr::SP] = 0x07;
@@ -78,9 +84,9 @@ void Cpu8051::reset() {
     inService_ = 0;
     inhibitAt_ = kNever;
     lastOpcode_ = 0;
-    pins3_ = 0xFF;
-    pinEvents_.clear();
     flagSetAt_.fill(0);
+    resetPins();
+    resetSerial();
     schedule();
 }
 
@@ -144,11 +150,24 @@ uint8_t Cpu8051::readSfr(uint8_t addr) {
         case sfr::TL1:
         case sfr::TH0:
         case sfr::TH1:
+        case sfr::SCON:
+        case sfr::SBUF:  // the receive buffer
             syncTimers();
             return data_[addr];
+        case sfr::P0:
+        case sfr::P1:
+        case sfr::P2:
+        case sfr::P3:
+            return readPins(addr);
         default:
             return readDirect(addr);
     }
+}
+
+// What a read-modify-write instruction reads: a port's latch, any other
+// SFR as readSfr() does.
+uint8_t Cpu8051::readLatch(uint8_t addr) {
+    return isPort(addr) ? data_[addr] : readSfr(addr);
 }
 
 void Cpu8051::writeSfr(uint8_t addr, uint8_t value) {
@@ -164,10 +183,10 @@ void Cpu8051::writeSfr(uint8_t addr, uint8_t value) {
                 if (set & kFlag[source]) flagSetAt_[size_t(source)] = cycles_ + 1;
             // A level-triggered request whose pin is low comes back at the
             // next sample, whatever the program wrote.
-            if (!(value & kIT0) && !(value & kIE0) && !(pins3_ & kPinInt0))
-                queuePinEvent(cycles_ + 1, kSampleInt0, 1);
-            if (!(value & kIT1) && !(value & kIE1) && !(pins3_ & kPinInt1))
-                queuePinEvent(cycles_ + 1, kSampleInt1, 1);
+            uint8_t again = 0;
+            if (!(value & kIT0) && !(value & kIE0) && !(pins3_ & kPinInt0)) again |= kPinInt0;
+            if (!(value & kIT1) && !(value & kIE1) && !(pins3_ & kPinInt1)) again |= kPinInt1;
+            if (again) queuePinEvent(cycles_ + 1, kSample, again);
             break;
         }
         case sfr::TMOD:
@@ -184,37 +203,35 @@ void Cpu8051::writeSfr(uint8_t addr, uint8_t value) {
             inhibitAt_ = boundary_;
             break;
         case sfr::SCON:
-            if (!(data_[addr] & 0x03) && (value & 0x03)) flagSetAt_[4] = cycles_ + 1;  // as TCON
-            data_[addr] = value;
+            writeScon(value);
             break;
-        case sfr::P3: {
-            // The pins follow the latch at the end of the writing instruction.
-            uint8_t pins = pins3_;
-            for (const PinEvent& e : pinEvents_)
-                if (e.kind == kPins) pins = e.arg;
-            data_[addr] = value;
-            if ((pins ^ value) & kPinsWatched) queuePinEvent(boundary_, kPins, value);
+        case sfr::SBUF:
+            writeSbuf(value);
             break;
-        }
+        case sfr::PCON:
+            writePcon(value);
+            break;
+        case sfr::P3:  // its pins feed the timers, the interrupts and RXD
+            writePort(addr, value);
+            break;
+        case sfr::P0:
+        case sfr::P1:
+        case sfr::P2:
+            writePort(addr, value);
+            return;
         default:
             if (isImplementedSfr(addr)) data_[addr] = value;
             return;
     }
+    deliverFrames();
     schedule();
     eventCycle_ = 0;  // look at the interrupts at the next boundary
 }
 
-// ---- Timers, pins and interrupts ----
+// ---- Timers and interrupts ----
 
 void Cpu8051::syncTimers() {
-    // What the pins did up to now, in order, each with the timers counted up
-    // to its cycle.
-    while (!pinEvents_.empty() && pinEvents_.front().at <= cycles_) {
-        const PinEvent e = pinEvents_.front();
-        pinEvents_.erase(pinEvents_.begin());
-        countTimers(e.at);
-        applyPinEvent(e.kind, e.arg, e.at);
-    }
+    syncPins(cycles_);
     countTimers(cycles_);
 }
 
@@ -222,6 +239,20 @@ bool Cpu8051::timerRuns(int timer) const {
     const uint8_t tcon = data_[sfr::TCON], tmod = data_[sfr::TMOD];
     if (timer == 0) return (tcon & kTR0) && (!(tmod & kGate0) || (pins3_ & kPinInt0));
     return (tcon & kTR1) && (!(tmod & kGate1) || (pins3_ & kPinInt1));
+}
+
+// Where timer 1, counting machine cycles as it does now from timerCycle_,
+// overflows: in cycle `first`, then every `period` cycles. False when it
+// does not count machine cycles (stopped, held in mode 3, or a counter).
+bool Cpu8051::timer1Overflows(uint64_t& first, uint64_t& period) const {
+    const uint8_t* d = data_.data();
+    const uint8_t tmod = d[sfr::TMOD];
+    const int mode0 = tmod & 3, mode1 = (tmod >> 4) & 3;
+    if (mode1 == 3 || (tmod & kCT1)) return false;
+    if (mode0 != 3 && !timerRuns(1)) return false;  // beside timer 0 in mode 3 it runs free
+    first = timerCycle_ + countsToOverflow(mode1, d[sfr::TL1], d[sfr::TH1]) - 1;
+    period = mode1 == 2 ? 0x100u - d[sfr::TH1] : mode1 == 1 ? 0x10000u : 0x2000u;
+    return true;
 }
 
 // Sets a request flag that is clear, remembering when.
@@ -236,8 +267,10 @@ void Cpu8051::raise(int source, uint64_t at) {
 
 // Counts machine cycles from timerCycle_ up to `until` in the timers that
 // run as timers; an overflow sets its flag as of the cycle it happened in.
+// A serial port at work goes along first, on timer 1 as it was.
 void Cpu8051::countTimers(uint64_t until) {
     if (until <= timerCycle_) return;
+    if (serialBusy_) serialSpan(ticksUntil(until), until);
     const uint64_t from = timerCycle_, n = until - from;
     timerCycle_ = until;
     uint8_t* d = data_.data();
@@ -255,7 +288,8 @@ void Cpu8051::countTimers(uint64_t until) {
             const uint64_t at = from + (0x100u - d[sfr::TH0]);
             if (count8(d[sfr::TH0], n)) raise(3, at);
         }
-        if (mode1 != 3 && !(tmod & kCT1)) countTimer(mode1, d[sfr::TL1], d[sfr::TH1], n);
+        if (mode1 != 3 && !(tmod & kCT1))
+            t1Overflows_ += countTimer(mode1, d[sfr::TL1], d[sfr::TH1], n);
     } else {
         if (run0) {
             const uint64_t at = from + countsToOverflow(mode0, d[sfr::TL0], d[sfr::TH0]);
@@ -263,7 +297,11 @@ void Cpu8051::countTimers(uint64_t until) {
         }
         if (mode1 != 3 && !(tmod & kCT1) && timerRuns(1)) {
             const uint64_t at = from + countsToOverflow(mode1, d[sfr::TL1], d[sfr::TH1]);
-            if (countTimer(mode1, d[sfr::TL1], d[sfr::TH1], n)) raise(3, at);
+            const uint64_t overflows = countTimer(mode1, d[sfr::TL1], d[sfr::TH1], n);
+            if (overflows) {
+                t1Overflows_ += overflows;
+                raise(3, at);
+            }
         }
     }
 }
@@ -276,66 +314,35 @@ void Cpu8051::countEdge(int timer, uint64_t at) {
     if (timer == 0) {
         if (!(tmod & kCT0) || !timerRuns(0)) return;
         const bool overflow = mode0 == 3 ? count8(d[sfr::TL0], 1)
-                                         : countTimer(mode0, d[sfr::TL0], d[sfr::TH0], 1);
+                                         : countTimer(mode0, d[sfr::TL0], d[sfr::TH0], 1) != 0;
         if (overflow) raise(1, at);
-    } else {
-        if (!(tmod & kCT1) || mode1 == 3) return;
-        if (mode0 == 3) {
-            countTimer(mode1, d[sfr::TL1], d[sfr::TH1], 1);  // runs free, sets no flag
-        } else if (timerRuns(1) && countTimer(mode1, d[sfr::TL1], d[sfr::TH1], 1)) {
-            raise(3, at);
-        }
+        return;
     }
-}
-
-// Port 3's pins take the value `pins` at the start of cycle `at`; the
-// sample of that cycle (S5P2) sees it: an INTx change reaches IEx at the end
-// of that cycle, a falling T0/T1 is counted in the cycle after.
-void Cpu8051::pinsChange(uint8_t pins, uint64_t at) {
-    const uint8_t fell = uint8_t(pins3_ & ~pins), changed = uint8_t(pins3_ ^ pins);
-    pins3_ = pins;
-    if (changed & kPinInt0) queuePinEvent(at + 1, kSampleInt0, (fell & kPinInt0) ? 1 : 0);
-    if (changed & kPinInt1) queuePinEvent(at + 1, kSampleInt1, (fell & kPinInt1) ? 1 : 0);
-    if (fell & kPinT0) queuePinEvent(at + 2, kCountT0, 0);
-    if (fell & kPinT1) queuePinEvent(at + 2, kCountT1, 0);
-}
-
-void Cpu8051::applyPinEvent(uint8_t kind, uint8_t arg, uint64_t at) {
-    switch (kind) {
-        case kPins:
-            pinsChange(arg, at);
-            break;
-        case kSampleInt0:
-        case kSampleInt1: {
-            const bool int0 = kind == kSampleInt0;
-            if (arg) {  // seen low after high (edge), or low (level)
-                raise(int0 ? 0 : 2, at);
-            } else if (!(data_[sfr::TCON] & (int0 ? kIT0 : kIT1))) {  // a level request ends
-                data_[sfr::TCON] &= uint8_t(~(int0 ? kIE0 : kIE1));
-            }
-            break;
-        }
-        case kCountT0:
-        case kCountT1:
-            countEdge(kind == kCountT0 ? 0 : 1, at);
-            break;
+    if (!(tmod & kCT1) || mode1 == 3) return;
+    uint64_t overflows = 0;
+    if (mode0 == 3) {
+        overflows = countTimer(mode1, d[sfr::TL1], d[sfr::TH1], 1);  // runs free, sets no flag
+    } else if (timerRuns(1)) {
+        overflows = countTimer(mode1, d[sfr::TL1], d[sfr::TH1], 1);
+        if (overflows) raise(3, at);
     }
-}
-
-void Cpu8051::queuePinEvent(uint64_t at, uint8_t kind, uint8_t arg) {
-    auto it = pinEvents_.end();
-    while (it != pinEvents_.begin() && (it - 1)->at > at) --it;
-    pinEvents_.insert(it, PinEvent{at, kind, arg});
+    if (overflows) {
+        t1Overflows_ += overflows;
+        if (serialBusy_) serialTick(at - 1);
+    }
 }
 
 // Sets eventCycle_ to the next cycle at which the slow path must look: a
-// pin event, or a timer overflow that could raise an interrupt (flag clear,
-// source and EA enabled); never if there is none.
+// pin event, or a timer overflow or serial flag that could raise an
+// interrupt (flag clear, source and EA enabled); never if there is none.
 void Cpu8051::schedule() {
     eventCycle_ = pinEvents_.empty() ? kNever : pinEvents_.front().at;
     const uint8_t* d = data_.data();
     const uint8_t ie = d[sfr::IE];
-    if (!(ie & kEA) || !(ie & (kET0 | kET1))) return;
+    if (!(ie & kEA)) return;
+    if ((ie & kES) && serialBusy_ && !(d[sfr::SCON] & (kRI | kTI)))
+        eventCycle_ = std::min(eventCycle_, serialWake());
+    if (!(ie & (kET0 | kET1))) return;
     const uint8_t tmod = d[sfr::TMOD], tcon = d[sfr::TCON];
     const int mode0 = tmod & 3, mode1 = (tmod >> 4) & 3;
     uint64_t counts = kNever;
@@ -397,6 +404,7 @@ void Cpu8051::enterInterrupt(int source) {
 // interrupt.
 bool Cpu8051::serviceEvents() {
     syncTimers();
+    deliverFrames();
     const int source = pendingInterrupt(cycles_);
     if (source >= 0 && cycles_ != inhibitAt_) {
         enterInterrupt(source);

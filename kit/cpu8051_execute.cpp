@@ -45,13 +45,22 @@ RunResult Cpu8051::execute(uint64_t maxCycles, const RunOptions& options) {
 // Likely conditions are laid out on the straight path, the rest out of line.
 #define LIKELY(condition) __builtin_expect(bool(condition), 1)
 // Direct addressing: RAM and the plain SFRs straight from the array. An
-// instruction reaches another SFR at the end of its first machine cycle;
-// the slow path may move the next event.
+// instruction reaches another SFR (a port's pins, the timers, the serial
+// port) at the end of its first machine cycle. A read moves no event: what
+// it finds for a listener waits for the next write or boundary.
 #define RD_DIRECT(addr)                                          \
     (LIKELY(kDirect.plainRead[addr]) ? d[addr]                   \
      : (addr) == sfr::ACC    ? a                                 \
      : (addr) == sfr::PSW    ? uint8_t((psw & 0xFE) | parity(a)) \
                              : (cycles_ = START_CYCLE + 1, readSfr(addr)))
+// The read of a read-modify-write instruction: a port's latch, not its
+// pins; anything else as RD_DIRECT. Laid out as RD_DIRECT, which keeps the
+// compiler's register choices for the whole loop as they were.
+#define RD_LATCH(addr)                                           \
+    (LIKELY(kDirect.plainRead[addr]) ? d[addr]                   \
+     : (addr) == sfr::ACC    ? a                                 \
+     : (addr) == sfr::PSW    ? uint8_t((psw & 0xFE) | parity(a)) \
+                             : (cycles_ = START_CYCLE + 1, readLatch(addr)))
 #define WR_DIRECT(addr, value)                           \
     do {                                                 \
         const uint8_t addr_ = (addr);                    \
@@ -85,6 +94,8 @@ RunResult Cpu8051::execute(uint64_t maxCycles, const RunOptions& options) {
 #define RD_BIT(b) \
     (((LIKELY(kBits[b].plainRead) ? d[kBits[b].byte] : RD_DIRECT(kBits[b].byte)) & \
       kBits[b].mask) != 0)
+// A bit write reads its byte, changes the bit and writes the byte back:
+// from a port it reads the latch.
 #define WR_BIT(b, value)                                                    \
     do {                                                                    \
         const BitPlace place_ = kBits[b];                                   \
@@ -93,7 +104,7 @@ RunResult Cpu8051::execute(uint64_t maxCycles, const RunOptions& options) {
             byte_ = (value) ? uint8_t(byte_ | place_.mask)                  \
                             : uint8_t(byte_ & ~place_.mask);                \
         } else {                                                            \
-            const uint8_t old_ = RD_DIRECT(place_.byte);                    \
+            const uint8_t old_ = RD_LATCH(place_.byte);                     \
             WR_DIRECT(place_.byte, (value) ? uint8_t(old_ | place_.mask)    \
                                            : uint8_t(old_ & ~place_.mask)); \
         }                                                                   \
@@ -238,7 +249,7 @@ boundary:
         OP(0x04) ++a; pc = next; NEXT;
         OP(0x05) {
             const uint8_t ad = IMM1;
-            WR_DIRECT(ad, uint8_t(RD_DIRECT(ad) + 1));
+            WR_DIRECT(ad, uint8_t(RD_LATCH(ad) + 1));
             pc = next;
         } NEXT;
         CASE_RI(0x06, { const uint8_t r = RN(i); WR_IND(r, uint8_t(RD_IND(r) + 1)); } pc = next;)
@@ -246,7 +257,7 @@ boundary:
         OP(0x14) --a; pc = next; NEXT;
         OP(0x15) {
             const uint8_t ad = IMM1;
-            WR_DIRECT(ad, uint8_t(RD_DIRECT(ad) - 1));
+            WR_DIRECT(ad, uint8_t(RD_LATCH(ad) - 1));
             pc = next;
         } NEXT;
         CASE_RI(0x16, { const uint8_t r = RN(i); WR_IND(r, uint8_t(RD_IND(r) - 1)); } pc = next;)
@@ -283,12 +294,12 @@ boundary:
 #define LOGIC_GROUP(dirA, dirImm, accImm, accDir, accRi, accRn, OPER)                             \
     OP(dirA) {                                                                                    \
         const uint8_t ad = IMM1;                                                                  \
-        WR_DIRECT(ad, uint8_t(RD_DIRECT(ad) OPER a));                                             \
+        WR_DIRECT(ad, uint8_t(RD_LATCH(ad) OPER a));                                              \
         pc = next;                                                                                \
     } NEXT;                                                                                       \
     OP(dirImm) {                                                                                  \
         const uint8_t ad = IMM1;                                                                  \
-        WR_DIRECT(ad, uint8_t(RD_DIRECT(ad) OPER IMM2));                                          \
+        WR_DIRECT(ad, uint8_t(RD_LATCH(ad) OPER IMM2));                                           \
         pc = next;                                                                                \
     } NEXT;                                                                                       \
     OP(accImm) a = uint8_t(a OPER IMM1); pc = next; NEXT;                                         \
@@ -394,9 +405,11 @@ boundary:
         OP(0xB3) psw ^= kCY; pc = next; NEXT;
         OP(0xC2) { const uint8_t bit = IMM1; WR_BIT(bit, false); pc = next; } NEXT;
         OP(0xD2) { const uint8_t bit = IMM1; WR_BIT(bit, true); pc = next; } NEXT;
-        OP(0xB2) {
+        OP(0xB2) {  // CPL bit: a port bit from its latch
             const uint8_t bit = IMM1;
-            const bool v = RD_BIT(bit);
+            const bool v =
+                ((LIKELY(kBits[bit].plainRead) ? d[BIT_BYTE(bit)] : RD_LATCH(BIT_BYTE(bit))) &
+                 BIT_MASK(bit)) != 0;
             WR_BIT(bit, !v);
             pc = next;
         } NEXT;
@@ -479,7 +492,7 @@ boundary:
         OP(0x10) {  // JBC
             const uint8_t bit = IMM1;
             const uint8_t byte = BIT_BYTE(bit);
-            const uint8_t old = RD_DIRECT(byte);
+            const uint8_t old = RD_LATCH(byte);
             if (old & BIT_MASK(bit)) {
                 WR_DIRECT(byte, uint8_t(old & ~BIT_MASK(bit)));
                 pc = REL(IMM2);
@@ -505,7 +518,7 @@ boundary:
                 SELF_DJNZ(d[ad], next);
                 NEXT;
             }
-            const uint8_t v = uint8_t(RD_DIRECT(ad) - 1);
+            const uint8_t v = uint8_t(RD_LATCH(ad) - 1);
             WR_DIRECT(ad, v);
             if (v) { pc = REL(IMM2); NEXT; }
             pc = next;
@@ -524,6 +537,7 @@ boundary:
 #undef IMM2
 #undef RN
 #undef RD_DIRECT
+#undef RD_LATCH
 #undef WR_DIRECT
 #undef RD_IND
 #undef WR_IND
@@ -553,6 +567,7 @@ stopped: __attribute__((unused));  // the return that ends a run leaves from her
     d[sfr::ACC] = a;
     d[sfr::PSW] = psw;
     syncTimers();
+    deliverFrames();
     return {cyc - start, instructions, reason};
 }
 

@@ -24,14 +24,26 @@ constexpr uint8_t kTF1 = 0x80, kTR1 = 0x40, kTF0 = 0x20, kTR0 = 0x10, kIE1 = 0x0
 constexpr uint8_t kIT1 = 0x04, kIT0 = 0x01;
 // TMOD bits (timer 0 in the low nibble, timer 1 in the high one).
 constexpr uint8_t kCT0 = 0x04, kCT1 = 0x40, kGate0 = 0x08, kGate1 = 0x80;
-// Port 3 pins with a second function: INT0, INT1, T0, T1.
-constexpr uint8_t kPinInt0 = 0x04, kPinInt1 = 0x08, kPinT0 = 0x10, kPinT1 = 0x20;
-constexpr uint8_t kPinsWatched = kPinInt0 | kPinInt1 | kPinT0 | kPinT1;
-// What a queued pin event does: the pins change, INTx is sampled, a counter
-// counts an edge.
-constexpr uint8_t kPins = 0, kSampleInt0 = 1, kSampleInt1 = 2, kCountT0 = 3, kCountT1 = 4;
+// Port 3 pins with a second function: RXD, INT0, INT1, T0, T1.
+constexpr uint8_t kPinRxd = 0x01, kPinInt0 = 0x04, kPinInt1 = 0x08, kPinT0 = 0x10, kPinT1 = 0x20;
+constexpr uint8_t kPinsSampled = kPinInt0 | kPinInt1 | kPinT0 | kPinT1;
+constexpr uint8_t kPinsWatched = kPinRxd | kPinsSampled;
+// What a queued pin event does. At the end of a cycle (before any change at
+// the same boundary): the pins' sample of that cycle, a counter's count.
+// At the start of a cycle: P3's latch reaches its pins, the outside's
+// levels change.
+constexpr uint8_t kSample = 0, kCountT0 = 1, kCountT1 = 2, kLatch3 = 3, kOutside = 4;
+constexpr bool atCycleEnd(uint8_t kind) {
+    return kind <= kCountT1;
+}
 // IE bits.
-constexpr uint8_t kEA = 0x80, kET0 = 0x02, kET1 = 0x08;
+constexpr uint8_t kEA = 0x80, kES = 0x10, kET0 = 0x02, kET1 = 0x08;
+// SCON bits.
+constexpr uint8_t kRI = 0x01, kTI = 0x02, kRB8 = 0x04, kTB8 = 0x08, kREN = 0x10, kSM2 = 0x20;
+// PCON's SMOD: the serial port's rate doubled.
+constexpr uint8_t kSMOD = 0x80;
+// Machine cycles are 6 states of 2 oscillator periods each.
+constexpr uint64_t kStatesPerCycle = 6;
 
 // Lengths and machine cycles of the opcodes, from the shared instruction
 // table at compile time: in the fetch loop each opcode's length and cycles
@@ -89,9 +101,14 @@ constexpr bool isImplementedSfr(unsigned a) {
     }
 }
 
+constexpr bool isPort(unsigned a) {
+    return a == sfr::P0 || a == sfr::P1 || a == sfr::P2 || a == sfr::P3;
+}
+
 // Direct addresses that the fetch loop reads or writes straight in the data
-// array; the others go through readSfr()/writeSfr(). Unimplemented SFRs read
-// as plain storage: they are never written, so they stay 00h.
+// array; the others go through readSfr() (readLatch() for a
+// read-modify-write) and writeSfr(). Unimplemented SFRs read as plain
+// storage: they are never written, so they stay 00h.
 struct DirectKinds {
     std::array<bool, 256> plainRead{};
     std::array<bool, 256> plainWrite{};
@@ -102,12 +119,16 @@ constexpr DirectKinds makeDirectKinds() {
     for (unsigned a = 0; a < 256; ++a) {
         const bool timer = a == sfr::TCON || a == sfr::TMOD || a == sfr::TL0 || a == sfr::TL1 ||
                            a == sfr::TH0 || a == sfr::TH1;
-        // Writes to the interrupt registers and to P3 (whose pins feed the
-        // timers and external interrupts) go through writeSfr.
-        const bool interrupt = a == sfr::IE || a == sfr::IP || a == sfr::SCON || a == sfr::P3;
+        // The serial port is brought up to date when its registers are met.
+        const bool serial = a == sfr::SCON || a == sfr::SBUF;
+        // Writes to the interrupt registers, PCON (SMOD) and the ports (whose
+        // pins feed the timers, the interrupts and whoever listens) go
+        // through writeSfr; reads of the ports read their pins.
+        const bool interrupt = a == sfr::IE || a == sfr::IP || a == sfr::PCON;
         const bool local = a == sfr::ACC || a == sfr::PSW;  // held in locals by the loop
-        k.plainRead[a] = a < 0x80 || (!local && !timer);
-        k.plainWrite[a] = a < 0x80 || (isImplementedSfr(a) && !local && !timer && !interrupt);
+        k.plainRead[a] = a < 0x80 || (!local && !timer && !serial && !isPort(a));
+        k.plainWrite[a] = a < 0x80 || (isImplementedSfr(a) && !local && !timer && !serial &&
+                                       !interrupt && !isPort(a));
     }
     return k;
 }
@@ -115,12 +136,14 @@ constexpr DirectKinds makeDirectKinds() {
 inline constexpr DirectKinds kDirect = makeDirectKinds();
 
 // Where a bit address lives: its byte's direct address and the bit's mask.
+// Four bytes, so that the fetch loop finds an entry with a scaled index.
 struct BitPlace {
     uint8_t byte;
     uint8_t mask;
     bool plainRead;   // the byte reads straight from the data array
     bool plainWrite;  // and is written straight into it
 };
+static_assert(sizeof(BitPlace) == 4);
 
 inline constexpr std::array<BitPlace, 256> kBits = [] {
     std::array<BitPlace, 256> t{};

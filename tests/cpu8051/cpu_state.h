@@ -7,7 +7,8 @@
 //   d:XX                        direct address (RAM or SFR)
 //   i:XX                        indirect address (@Ri view of internal RAM)
 //   x:XXXX                      external memory, which is also the program
-//   bit:XX                      bit address, 0 or 1
+//   bit:XX                      bit address, 0 or 1 (a port's from its latch)
+//   pins:N                      the pins of port N, latch AND outside (check only)
 //   IS                          interrupt levels in service (check only)
 //   cyc                         machine cycles used (check only)
 #pragma once
@@ -121,6 +122,8 @@ inline void expectState(Cpu8051& cpu, const std::string& text, uint64_t cycles) 
             actual = cpu.memory()[hexSuffix(k)];
         else if (k.rfind("bit:", 0) == 0)
             actual = cpu.readBit(uint8_t(hexSuffix(k)));
+        else if (k.rfind("pins:", 0) == 0)
+            actual = cpu.portPins(int(hexSuffix(k)));
         else if (k == "IS")
             actual = cpu.interruptsInService();
         else if (k == "cyc")

@@ -158,6 +158,128 @@ INSTANTIATE_TEST_SUITE_P(
                     0x0023, 0x0201}),
     ktx::testing::NameBy<LatencyCase>{[](const LatencyCase& c) { return std::string(c.name); }});
 
+// ---- Requests from outside the chip: pins and the serial port ----
+
+// What the outside does: drive a port from a cycle on, or send a frame to
+// RXD.
+struct Stimulus {
+    int port = -1;
+    uint8_t levels = 0xFF;
+    uint64_t at = 0;
+    bool frame = false;
+    SerialFrame serial{};
+};
+
+Stimulus pin(int port, uint8_t levels, uint64_t at) {
+    Stimulus s;
+    s.port = port;
+    s.levels = levels;
+    s.at = at;
+    return s;
+}
+
+// A byte from cycle 200 at 9600 baud: received with RI in cycle 1121 by a
+// mode 1 receiver on timer 1 at FDh (see test_cpu8051_serial.cpp).
+Stimulus byteAt9600() {
+    Stimulus s;
+    s.frame = true;
+    s.serial.data = 0x41;
+    s.serial.bitClocks = 1152;
+    s.serial.startCycle = 200;
+    return s;
+}
+
+// `count` NOPs, then `rest`.
+std::vector<uint8_t> nopsThen(size_t count, std::initializer_list<uint8_t> rest) {
+    std::vector<uint8_t> program(count + rest.size(), NOP);
+    std::copy(rest.begin(), rest.end(), program.begin() + ptrdiff_t(count));
+    return program;
+}
+
+struct OutsideLatencyCase {
+    const char* name;
+    const char* setup;             // state before the first instruction (cycle 0)
+    std::vector<uint8_t> program;  // at 0100h, NOPs after it
+    Stimulus stimulus;
+    unsigned flagCycle;  // the machine cycle in which the flag is set
+    unsigned response;   // cycles from the end of that cycle to the routine
+    uint16_t vector;
+    uint16_t returnTo;  // the address the hardware LCALL saves
+};
+
+void PrintTo(const OutsideLatencyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OutsideInterruptResponse : public ::testing::TestWithParam<OutsideLatencyCase> {
+protected:
+    std::unique_ptr<Cpu8051::Memory> memory_ = std::make_unique<Cpu8051::Memory>();
+    Cpu8051 cpu_{*memory_};
+};
+
+TEST_P(OutsideInterruptResponse, RoutineStartsWhenTheManualSays) {
+    const OutsideLatencyCase& c = GetParam();
+    for (uint16_t v : {0x0003, 0x000B, 0x0013, 0x001B, 0x0023}) (*memory_)[v] = RETI;
+    uint16_t at = 0x0100;
+    for (uint8_t b : c.program) (*memory_)[at++] = b;
+    applyState(cpu_, c.setup);
+    if (c.stimulus.port >= 0) cpu_.setPortInput(c.stimulus.port, c.stimulus.levels, c.stimulus.at);
+    if (c.stimulus.frame) cpu_.sendFrame(c.stimulus.serial);
+    for (int steps = 0; cpu_.lastOpcode() != 0x12 || cpu_.pc() >= 0x0100; ++steps) {
+        ASSERT_LT(steps, 3000) << "no interrupt taken";
+        cpu_.step();
+    }
+    EXPECT_EQ(cpu_.pc(), c.vector);
+    EXPECT_EQ(cpu_.cycles(), c.flagCycle + 1 + c.response) << "the routine's first cycle";
+    const uint8_t sp = cpu_.sp();
+    EXPECT_EQ(cpu_.readIndirect(sp) << 8 | cpu_.readIndirect(uint8_t(sp - 1)), c.returnTo);
+    EXPECT_GE(c.response, 3u);
+    EXPECT_LE(c.response, 9u);
+}
+
+constexpr const char* kSerialTimer1 = "PC=0100 d:89=20 d:8D=FD d:8B=FD d:88=40 d:A8=90";
+#define MOV_SBUF_A 0xF5, 0x99  // MOV SBUF,A: 1 cycle
+
+INSTANTIATE_TEST_SUITE_P(
+    Cpu8051, OutsideInterruptResponse,
+    ::testing::Values(
+        // A pin pulled low from cycle 5 is seen by that cycle's sample.
+        OutsideLatencyCase{"INT0 edge from outside, NOPs", kEdge, {}, pin(3, 0xFB, 5), 5, 3,
+                           0x0003, 0x0107},
+        OutsideLatencyCase{"INT0 edge from outside, MUL sees it", kEdge,
+                           {NOP, NOP, NOP, NOP, MUL, NOP}, pin(3, 0xFB, 5), 5, 4, 0x0003, 0x0105},
+        OutsideLatencyCase{"INT0 edge from outside in a MOV's last cycle", kEdge,
+                           {NOP, MOV_30_IMM, NOP}, pin(3, 0xFB, 2), 2, 3, 0x0003, 0x0105},
+        OutsideLatencyCase{"INT0 level from outside", kLevel, {}, pin(3, 0xFB, 4), 4, 3, 0x0003,
+                           0x0106},
+        OutsideLatencyCase{"INT1 edge from outside", "PC=0100 d:A8=84 d:88=04", {},
+                           pin(3, 0xF7, 3), 3, 3, 0x0013, 0x0105},
+        OutsideLatencyCase{"INT1 level from outside, MOV IE sees it", "PC=0100 d:A8=84 d:88=00",
+                           {NOP, NOP, NOP, MOV_IE(0x84), NOP}, pin(3, 0xF7, 3), 3, 4, 0x0013,
+                           0x0107},
+        // TI by the hardware: mode 0 sets it in the 10th cycle after the
+        // write; mode 1 at 9600 baud in cycle 960, mode 2 at fosc/32 in 30.
+        OutsideLatencyCase{"TI after MOV SBUF,A in mode 0", kSerial, {MOV_SBUF_A}, {}, 10, 3,
+                           0x0023, 0x010D},
+        OutsideLatencyCase{"TI after MOV SBUF,A in mode 0, MUL", kSerial,
+                           {MOV_SBUF_A, NOP, NOP, NOP, NOP, NOP, NOP, NOP, NOP, MUL, NOP}, {}, 10,
+                           4, 0x0023, 0x010B},
+        OutsideLatencyCase{"TI after MOV SBUF,A in mode 1 at 9600 baud",
+                           "PC=0100 d:89=20 d:8D=FD d:8B=FD d:88=40 d:98=40 d:A8=90",
+                           {MOV_SBUF_A}, {}, 960, 3, 0x0023, 0x04C3},
+        OutsideLatencyCase{"TI after MOV SBUF,A in mode 2 at fosc over 32",
+                           "PC=0100 d:87=80 d:98=80 d:A8=90", {MOV_SBUF_A}, {}, 30, 3, 0x0023,
+                           0x0121},
+        // RI by the hardware with the stop bit's last sample.
+        OutsideLatencyCase{"RI after a byte in mode 1 at 9600 baud",
+                           "PC=0100 d:89=20 d:8D=FD d:8B=FD d:88=40 d:98=50 d:A8=90", {},
+                           byteAt9600(), 1121, 3, 0x0023, 0x0563},
+        OutsideLatencyCase{"RI after a byte, MUL sees it",
+                           "PC=0100 d:89=20 d:8D=FD d:8B=FD d:88=40 d:98=50 d:A8=90",
+                           nopsThen(1120, {MUL, NOP}), byteAt9600(), 1121, 4, 0x0023, 0x0561}),
+    ktx::testing::NameBy<OutsideLatencyCase>{
+        [](const OutsideLatencyCase& c) { return std::string(c.name); }});
+
 // ---- Timers by the cycle: modes 0 and 3, counter function, GATE ----
 
 struct TimerReadCase {
