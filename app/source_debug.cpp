@@ -201,15 +201,14 @@ void SourceDebug::buildMenus() {
     run->addSeparator();
     add(run, c::kSetarBreakPoint, QKeySequence(Qt::CTRL | Qt::Key_F4),
         [this] { toggleBreakPointAtLine(window_->text().caretLine()); });
-    add(run, c::kLimparBreakPoint, QKeySequence(Qt::Key_F5), [this] {
-        main_.execution().Limpa_BreakPoint();
-        breakPointsChanged();
-    });
+    add(run, c::kLimparBreakPoint, QKeySequence(Qt::Key_F5),
+        [this] { main_.execution().Limpa_BreakPoint(); });
 }
 
 void SourceDebug::showSourceWindow() {
-    const bool fresh = !window_;
-    if (fresh) createWindow();
+    if (!window_) createWindow();
+    // Placed before it first shows, so that it never appears over the views.
+    if (!placed_) placeWindow();
     editor::TEdP& ed = window_->editor();
     if (ed.Source_File.isEmpty() && !ed.isModified()) {
         if (program_ && QFileInfo::exists(program_->sourceFile)) {
@@ -220,7 +219,6 @@ void SourceDebug::showSourceWindow() {
             if (ed.chooseAndLoad()) checkSource();
         }
     }
-    if (!placed_) placeWindow();
     window_->show();
     window_->raise();
     window_->activateWindow();
