@@ -385,17 +385,28 @@ void SourceDebug::note(const QString& text) {
     if (window_) window_->setNote(text);
 }
 
-void SourceDebug::routeToKit(QStringView caption) {
+bool SourceDebug::kitReady(bool idle) {
+    if (!window_) return false;
     if (!connectedInPcMode()) {
         note(u8(kNoteDesconectado));
-        return;
+        return false;
     }
-    note({});
+    return !idle || !main_.state().Kit_Busy;
+}
+
+void SourceDebug::keepingTheKeyboard(const std::function<void()>& command) {
     const bool active = window_->isActiveWindow();
-    main_.router().route(caption.toString(), nullptr);
+    command();
     // A run's waiting window hands the keyboard to the main window when it
     // closes: the student who pressed the key here goes on here.
     if (active && window_) window_->activateWindow();
+}
+
+void SourceDebug::routeToKit(QStringView caption) {
+    // The router keeps the busy kit from the commands that need it idle.
+    if (!kitReady(false)) return;
+    note({});
+    keepingTheKeyboard([&] { main_.router().route(caption.toString(), nullptr); });
 }
 
 std::optional<uint16_t> SourceDebug::lineTarget(int line) {
@@ -430,27 +441,15 @@ void SourceDebug::toggleBreakPointAtLine(int line) {
 }
 
 void SourceDebug::runToCaretLine() {
-    if (!window_) return;
-    if (!connectedInPcMode()) {
-        note(u8(kNoteDesconectado));
-        return;
-    }
-    if (main_.state().Kit_Busy) return;
+    if (!kitReady(true)) return;
     const std::optional<uint16_t> target = lineTarget(window_->text().caretLine());
     if (!target) return;
     note({});
-    const bool active = window_->isActiveWindow();
-    main_.execution().runToAddress(*target);
-    if (active && window_) window_->activateWindow();
+    keepingTheKeyboard([&] { main_.execution().runToAddress(*target); });
 }
 
 void SourceDebug::assembleAndLoad() {
-    if (!window_) return;
-    if (!connectedInPcMode()) {
-        note(u8(kNoteDesconectado));
-        return;
-    }
-    if (main_.state().Kit_Busy) return;
+    if (!kitReady(true)) return;
     editor::TEdP& ed = window_->editor();
     if (!ed.Salvar() || ed.Source_File.isEmpty()) return;
 

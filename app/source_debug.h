@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -109,6 +110,12 @@ private:
     void createWindow();
     void placeWindow();
     void buildMenus();
+    // True when the window exists and the kit is connected in PC mode (else
+    // the note says so) and, with `idle`, no exchange is running.
+    bool kitReady(bool idle);
+    // Runs `command` and gives the keyboard back to the source window when
+    // it had it before.
+    void keepingTheKeyboard(const std::function<void()>& command);
     // Runs the main window's command named `caption` when connected.
     void routeToKit(QStringView caption);
     bool connectedInPcMode() const;

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "bench/common/counting_port.h"
 #include "bench/common/peer.h"
 #include "kit/virtual_kit.h"
 #include "link/kit_commands.h"
@@ -35,33 +36,6 @@ constexpr uint8_t kProgram[] = {0x7E, 26,   0x7F, 0x00, 0x04, 0xF5,
                                 0x30, 0xDF, 0xFB, 0xDE, 0xF7, 0x00};
 constexpr uint16_t kBreakPoint = 0x000B;
 constexpr int kSteps = 2 + 26 * (1 + 256 * 3 + 1) - 1;
-
-// The virtual kit's port, counting the bytes that pass.
-class CountingPort : public link::SerialPort {
-public:
-    explicit CountingPort(link::SerialPort& port) : p_(port) {}
-    bool open() override { return p_.open(); }
-    bool isOpen() const override { return p_.isOpen(); }
-    void close() override { p_.close(); }
-    bool makeConnected() override { return p_.makeConnected(); }
-    void setDtr(bool on) override { p_.setDtr(on); }
-    bool modemStatus(uint32_t& status) override { return p_.modemStatus(status); }
-    void transmitChar(uint8_t c) override {
-        ++bytes;
-        p_.transmitChar(c);
-    }
-    int inputCount() override { return p_.inputCount(); }
-    std::vector<uint8_t> read(int n) override {
-        std::vector<uint8_t> r = p_.read(n);
-        bytes += r.size();
-        return r;
-    }
-    void purge(bool input, bool output) override { p_.purge(input, output); }
-    uint64_t bytes = 0;
-
-private:
-    link::SerialPort& p_;
-};
 
 struct NoWindows : link::LinkHost {
     void tearDownWindows() override {}
@@ -91,14 +65,15 @@ struct Measure {
 Measure linkLoop() {
     kit::VirtualKit kit(kit::KitClock::Fast);
     kit::VirtualKitPort kitPort(kit);
-    CountingPort port(kitPort);
+    uint64_t bytes = 0;
+    bench::CountingPort port(kitPort, bytes);
     link::SharedState state;
     NoWindows windows;
     link::Link link(port, state, windows);
     prepare(kit, port, link);
     link::KitCommands commands(link);
     Measure m;
-    port.bytes = 0;
+    bytes = 0;
     QElapsedTimer wall;
     wall.start();
     const double start = bench::ownCpuSeconds();
@@ -111,7 +86,7 @@ Measure linkLoop() {
     }
     m.cpu = bench::ownCpuSeconds() - start;
     m.wall = double(wall.nsecsElapsed()) * 1e-9;
-    m.bytes = port.bytes;
+    m.bytes = bytes;
     // The chain ends as a single step does: 'F', answered by 'n'.
     uint8_t reply = 0;
     if (!link.sendCommand('F') || !link.receive(&reply) || reply != 'n')

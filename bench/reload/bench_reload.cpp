@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "bench/common/counting_port.h"
 #include "kit/virtual_kit.h"
-#include "link/serial_port.h"
 #include "platform/test_platform.h"
 #include "tests/common/kit_window.h"
 
@@ -25,34 +25,6 @@ namespace {
 using namespace ktx;
 
 constexpr int kRuns = 5;  // the best of these counts
-
-// The virtual kit's port, counting the bytes that pass either way.
-class CountingPort : public link::SerialPort {
-public:
-    explicit CountingPort(std::unique_ptr<link::SerialPort> port, uint64_t& bytes)
-        : p_(std::move(port)), bytes_(bytes) {}
-    bool open() override { return p_->open(); }
-    bool isOpen() const override { return p_->isOpen(); }
-    void close() override { p_->close(); }
-    bool makeConnected() override { return p_->makeConnected(); }
-    void setDtr(bool on) override { p_->setDtr(on); }
-    bool modemStatus(uint32_t& status) override { return p_->modemStatus(status); }
-    void transmitChar(uint8_t c) override {
-        ++bytes_;
-        p_->transmitChar(c);
-    }
-    int inputCount() override { return p_->inputCount(); }
-    std::vector<uint8_t> read(int n) override {
-        std::vector<uint8_t> r = p_->read(n);
-        bytes_ += r.size();
-        return r;
-    }
-    void purge(bool input, bool output) override { p_->purge(input, output); }
-
-private:
-    std::unique_ptr<link::SerialPort> p_;
-    uint64_t& bytes_;
-};
 
 // 2048 two-byte instructions from 0000h: 4 KB of code; `variant` changes
 // the immediate values, as an edit would.
@@ -79,9 +51,10 @@ int main(int argc, char** argv) {
 
     kit::VirtualKit kit(kit::KitClock::Fast);
     platform::TestPlatform platform;
+    kit::VirtualKitPort kitPort(kit);
     uint64_t bytes = 0;
     testing::KitWindow window(platform, [&]() -> std::unique_ptr<link::SerialPort> {
-        return std::make_unique<CountingPort>(std::make_unique<kit::VirtualKitPort>(kit), bytes);
+        return std::make_unique<bench::CountingPort>(kitPort, bytes);
     });
     window.setAssembler(QStringLiteral(KTX_ASM51_PATH), QStringLiteral(KTX_MOD51_PATH));
     window.comPort().open();

@@ -52,6 +52,17 @@ protected:
         regs().E_PC->setText(views::hex4(pc));
         program().Refresh_StatusMP(true);
     }
+    // The kit's part in a run to the breakpoint `at` that stops there: the
+    // command, its ack, the address, the end byte and the windows at `at`.
+    void runToScript(uint16_t at) {
+        peer.expect(0x0C).reply('y');
+        s::word(peer, at);
+        peer.unsolicited({'y'});
+        s::progWindow(peer, at);
+        s::extWindow(peer, 0);
+        s::intWindow(peer, 0);
+        s::image(peer, 0x00, at);
+    }
     // Where the waiting window's Label2 stands before a role moves it.
     static int hintBase() { return link::TConect(QString()).Label2->x(); }
     void expectScriptPlayed() {
@@ -220,13 +231,7 @@ TEST_P(RunToBreakPoint, UsesTheActiveBreakpoint) {
             exec().Set_BreakPoint(uint16_t(a));
     }
     if (k.runsTo) {
-        peer.expect(0x0C).reply('y');
-        s::word(peer, *k.runsTo);
-        peer.unsolicited({'y'});
-        s::progWindow(peer, *k.runsTo);
-        s::extWindow(peer, 0);
-        s::intWindow(peer, 0);
-        s::image(peer, 0x00, *k.runsTo);
+        runToScript(*k.runsTo);
     }
     WaitSeen seen;
     answerWait(platform, *window, &seen);
@@ -307,13 +312,7 @@ TEST_P(StepOver, RunsACallToItsReturnAndStepsAnythingElse) {
     program().Refresh_StatusMP(true);
     exec().Set_BreakPoint(0x0300);  // the table's breakpoint is not the run's
     if (k.runsTo) {
-        peer.expect(0x0C).reply('y');
-        s::word(peer, *k.runsTo);
-        peer.unsolicited({'y'});
-        s::progWindow(peer, *k.runsTo);
-        s::extWindow(peer, 0);
-        s::intWindow(peer, 0);
-        s::image(peer, 0x00, *k.runsTo);
+        runToScript(*k.runsTo);
     } else {
         singleStep(peer, uint16_t(0x0200 + k.atPc.size()), std::nullopt);
     }
@@ -341,13 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExecutionPeer, RunToCursorRunsToTheCaretsLine) {
     showProgram(0x0100, 0x0100);
     program().Mm_MP->setSelStart(views::ProgramView::kLineStride * 4 + 2);  // line 4: 0104h
-    peer.expect(0x0C).reply('y');
-    s::word(peer, 0x0104);
-    peer.unsolicited({'y'});
-    s::progWindow(peer, 0x0104);
-    s::extWindow(peer, 0);
-    s::intWindow(peer, 0);
-    s::image(peer, 0x00, 0x0104);
+    runToScript(0x0104);
     answerWait(platform, *window, nullptr);
     click(c::kExecutarCursor);
     expectScriptPlayed();
