@@ -26,12 +26,22 @@ void VirtualKit::pressReset() {
     p1OnCycles_ = {};
     p1Cycles_ = 0;
     monitor_.reset(modeSwitch_);
+    syncBoard();
+}
+
+void VirtualKit::setBoard(std::unique_ptr<board::Board> board) {
+    wiring_.reset();
+    board_ = std::move(board);
+    if (board_) wiring_ = std::make_unique<BoardWiring>(cpu_, *board_);
 }
 
 uint64_t VirtualKit::runSampled(uint64_t cycles) {
     uint64_t used = 0;
     while (monitor_.running() && used < cycles) {
-        const uint64_t slice = monitor_.runFor(std::min(kP1SampleCycles, cycles - used));
+        uint64_t want = std::min(kP1SampleCycles, cycles - used);
+        if (wiring_) want = wiring_->slice(want);
+        const uint64_t slice = monitor_.runFor(want);
+        syncBoard();
         if (slice == 0) break;
         const uint8_t p1 = port1();
         for (int bit = 0; bit < 8; ++bit)
@@ -108,6 +118,7 @@ void VirtualKit::driveDtr(bool on) {
     dtr_ = on;
     const bool wasRunning = monitor_.running();
     monitor_.dtrChanged();
+    syncBoard();
     startClockIfRunStarted(wasRunning);
 }
 
@@ -115,6 +126,7 @@ void VirtualKit::hostTransmit(uint8_t b) {
     if (!plugged_) return;
     const bool wasRunning = monitor_.running();
     monitor_.receive(b);
+    syncBoard();
     startClockIfRunStarted(wasRunning);
 }
 

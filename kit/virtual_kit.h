@@ -19,8 +19,11 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "board/board.h"
+#include "kit/board_wiring.h"
 #include "kit/cpu8051.h"
 #include "kit/monitor.h"
 #include "link/serial_port.h"
@@ -86,6 +89,21 @@ public:
     // latch when no program ran since the last call.
     std::array<uint8_t, 8> takeP1Levels();
 
+    // ---- The lab board ----
+    // Wires `board` to the 8051's pins in place of the board there was
+    // (nullptr: none, every pin released). Build it with the CPU's present
+    // cycle as its start: its time is the CPU's cycle count.
+    void setBoard(std::unique_ptr<board::Board> board);
+    // The board on the pins, if any.
+    board::Board* board() { return board_.get(); }
+    const board::Board* board() const { return board_.get(); }
+    // Passes what the user did on the board (a button, a key, a typed byte,
+    // at the board's now()) on to the pins; the kit does it itself after
+    // running and after every byte from the program.
+    void syncBoard() {
+        if (wiring_) wiring_->sync();
+    }
+
     // ---- The cable, kit side ----
     // Level of DSR.
     bool dsr() const { return dsr_; }
@@ -119,6 +137,8 @@ private:
     Cpu8051::Memory memory_{};
     Cpu8051 cpu_{memory_};
     Monitor monitor_{cpu_, *this};
+    std::unique_ptr<board::Board> board_;
+    std::unique_ptr<BoardWiring> wiring_;  // destroyed before the board
     KitMode modeSwitch_ = KitMode::Pc;
 
     KitClock clock_;
