@@ -115,11 +115,21 @@ std::optional<std::vector<Word>> splitWords(std::string_view line, std::string& 
                 if (i >= line.size()) break;
                 const char e = line[i++];
                 switch (e) {
-                    case 'r': w.text += '\r'; break;
-                    case 'n': w.text += '\n'; break;
-                    case 't': w.text += '\t'; break;
-                    case '\\': w.text += '\\'; break;
-                    case '"': w.text += '"'; break;
+                    case 'r':
+                        w.text += '\r';
+                        break;
+                    case 'n':
+                        w.text += '\n';
+                        break;
+                    case 't':
+                        w.text += '\t';
+                        break;
+                    case '\\':
+                        w.text += '\\';
+                        break;
+                    case '"':
+                        w.text += '"';
+                        break;
                     case 'x': {
                         auto hex = [](char h) {
                             if (h >= '0' && h <= '9') return h - '0';
@@ -158,7 +168,9 @@ std::optional<std::vector<Word>> splitWords(std::string_view line, std::string& 
     return words;
 }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string quoted(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
 
 }  // namespace
 
@@ -199,7 +211,8 @@ ScriptResult parseScriptLine(std::string_view line, std::string_view where) {
         return fail("tempo inválido " + quoted(w[0].text) + " (escreva por exemplo " +
                     kDurationForms + ")");
     a.at = *at;
-    if (w.size() < 2) return fail("falta a ação depois do tempo (ações: " + std::string(kActions) + ")");
+    if (w.size() < 2)
+        return fail("falta a ação depois do tempo (ações: " + std::string(kActions) + ")");
     const std::string verb = lower(w[1].text);
     const size_t args = w.size() - 2;
     auto arg = [&](size_t k) -> const std::string& { return w[2 + k].text; };
@@ -227,7 +240,7 @@ ScriptResult parseScriptLine(std::string_view line, std::string_view where) {
         if (tooMany(2, "tecla T [DURAÇÃO]") || !holdArg(1)) return result;
         a.name = arg(0);
     } else if (verb == "aperta" || verb == "fecha" || verb == "abre") {
-        a.kind = verb == "aperta" ? ActionKind::Push
+        a.kind = verb == "aperta"  ? ActionKind::Push
                  : verb == "fecha" ? ActionKind::Close
                                    : ActionKind::Open;
         if (args == 0) return fail(verb + " pede o nome de um botão ou chave, como INT0");
@@ -317,7 +330,8 @@ std::string queueAction(board::Board& board, const ScriptAction& action, uint64_
         case ActionKind::Open:
             if (!board.setInput(action.name, action.kind != ActionKind::Open, at))
                 return where + "a placa não tem botão nem chave " + quoted(action.name);
-            if (action.kind == ActionKind::Push) board.setInput(action.name, false, at + action.hold);
+            if (action.kind == ActionKind::Push)
+                board.setInput(action.name, false, at + action.hold);
             return {};
         case ActionKind::PulsesStart:
             if (!board.startPulses(action.name, action.frequency, action.count, at))
@@ -328,7 +342,8 @@ std::string queueAction(board::Board& board, const ScriptAction& action, uint64_
                 return where + "a placa não tem fonte de pulsos " + quoted(action.name);
             return {};
         case ActionKind::Type:
-            if (!board.typeSerial(action.text, at)) return where + "a placa não tem terminal serial";
+            if (!board.typeSerial(action.text, at))
+                return where + "a placa não tem terminal serial";
             return {};
     }
     return {};

@@ -278,7 +278,8 @@ int kit51Main(const std::vector<std::string>& args, std::ostream& out, std::ostr
         } else if (arg == "--at") {
             // "--at 100ms 'tecla 5'", or the whole line in one word.
             const auto when = takeValue();
-            if (!when) return usageError(err, "--at pede um tempo e uma ação: --at 100ms 'tecla 5'");
+            if (!when)
+                return usageError(err, "--at pede um tempo e uma ação: --at 100ms 'tecla 5'");
             std::string line = *when;
             if (line.find_first_of(" \t") == std::string::npos) {
                 if (i + 1 >= args.size())
