@@ -1,6 +1,8 @@
 #include "kit/board_wiring.h"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace ktx::kit {
 
@@ -33,6 +35,7 @@ uint64_t BoardWiring::slice(uint64_t wanted) const {
 }
 
 void BoardWiring::sync() {
+    lookForTyped();
     const uint64_t now = cpu_.cycles();
     // A latch the board has not heard of: the core's RESET sets them all
     // without a write.
@@ -78,13 +81,22 @@ void BoardWiring::frameSent(const SerialFrame& frame) {
                           std::max<uint32_t>(bitCycles, 1));
 }
 
-void BoardWiring::applyInputs(uint64_t cycle) {
+void BoardWiring::applyLevels(uint64_t cycle) {
     for (int port = 0; port < 4; ++port) {
         const uint8_t levels = board_.portInput(port);
         if (levels == applied_[size_t(port)]) continue;
         applied_[size_t(port)] = levels;
         cpu_.setPortInput(port, levels, cycle);
     }
+}
+
+void BoardWiring::lookForTyped() {
+    const board::SerialTerminal* terminal = board_.terminal();
+    const auto next = terminal ? terminal->nextToChip() : std::nullopt;
+    nextTyped_ = next ? *next : std::numeric_limits<uint64_t>::max();
+}
+
+void BoardWiring::applyTyped() {
     while (const auto typed = board_.serialToChip()) {
         SerialFrame frame;
         frame.data = typed->value;
@@ -93,6 +105,7 @@ void BoardWiring::applyInputs(uint64_t cycle) {
         frame.bitClocks = typed->bitCycles * Cpu8051::kClocksPerCycle;
         cpu_.sendFrame(frame);
     }
+    lookForTyped();
 }
 
 }  // namespace ktx::kit
