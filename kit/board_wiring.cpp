@@ -75,8 +75,8 @@ void BoardWiring::portWritten(int port, uint8_t latch, uint64_t cycle) {
 
 void BoardWiring::frameSent(const SerialFrame& frame) {
     if (frame.mode == 0) return;  // mode 0 is a shift register's clock and data, no terminal's
-    const uint32_t bitCycles = (frame.bitClocks + Cpu8051::kClocksPerCycle / 2) /
-                               Cpu8051::kClocksPerCycle;
+    const uint32_t bitCycles =
+        (frame.bitClocks + Cpu8051::kClocksPerCycle / 2) / Cpu8051::kClocksPerCycle;
     board_.serialFromChip(frame.data, frame.hasNinth ? frame.ninth : true, frame.startCycle,
                           std::max<uint32_t>(bitCycles, 1));
 }
