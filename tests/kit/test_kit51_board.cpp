@@ -264,6 +264,28 @@ TEST(Kit51Board, TimeEndsTheRunNormallyAndAGivenMaxStillCuts) {
     EXPECT_NE(cut.err.find("1000 instruções (--max)"), std::string::npos) << cut.err;
 }
 
+// Traced, the program runs one instruction at a time on the board all the
+// same: a push at cycle 40 enters conta_int0's routine (INC TOQUES at 003E)
+// once; without the push, never.
+TEST(Kit51Board, TracedRunSeesTheBoardsActions) {
+    const std::string hex = exampleHex("conta_int0");
+    auto routineEntries = [](const std::string& out) {
+        size_t n = 0;
+        for (size_t at = out.find("\n003E 05 30  "); at != std::string::npos;
+             at = out.find("\n003E 05 30  ", at + 1))
+            ++n;
+        return n;
+    };
+    const Outcome pushed = kit51(
+        {"--board", "padrao", "--trace", "--max", "60", "--at", "40c", "aperta INT0 20c", hex});
+    EXPECT_EQ(pushed.status, kExitCut) << pushed.err;
+    EXPECT_EQ(routineEntries(pushed.out), 1u) << pushed.out;
+    const Outcome idle = kit51({"--board", "padrao", "--trace", "--max", "60", hex});
+    EXPECT_EQ(idle.status, kExitCut) << idle.err;
+    EXPECT_EQ(routineEntries(idle.out), 0u) << idle.out;
+    EXPECT_NE(idle.out.find("\n003C 80 FE  "), std::string::npos) << idle.out;
+}
+
 // ---- Faults: a clear message, exit 2, nothing run ----
 
 struct FaultCase {
