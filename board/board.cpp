@@ -331,8 +331,9 @@ void Board::settle(uint64_t cycle) {
         for (size_t p = 0; p < 4; ++p) changed[p] = before[p] ^ pins[p];
         for (size_t i = 0; i < displays_.size(); ++i)
             if (any(changed, displayMasks_[i])) displays_[i].pinsChanged(pins_, cycle);
-        if (lcd_ && any(changed, lcdMask_))
-            lcdAnswer([&](int q) { return before[size_t(q)]; }, cycle);
+        // Only the LCD answers pins with pins: without it, one round settles.
+        if (!lcd_) return;
+        if (any(changed, lcdMask_)) lcdAnswer([&](int q) { return before[size_t(q)]; }, cycle);
     }
 }
 

@@ -96,8 +96,11 @@ public:
     // Port `port`'s latch became `latch`, its pins changing at `cycle`.
     void portWritten(int port, uint8_t latch, uint64_t cycle) {
         // Written here so that the adapter's call costs no more than the
-        // work: with nothing due and no key held, the inputs stand.
-        if (cycle >= pollAt_ || keysHeld_) [[unlikely]] {
+        // work: with nothing due and no key held, the inputs stand; with
+        // nothing due, a write of the same latch changes nothing, held key
+        // or not (a program waiting for a key's release writes its rows over
+        // and over).
+        if (cycle >= pollAt_) [[unlikely]] {
             portWrittenSlow(port, latch, cycle);
             return;
         }
@@ -106,6 +109,10 @@ public:
         const uint8_t old = latch_[p];
         const uint8_t changed = old ^ latch;
         if (changed == 0) return;
+        if (keysHeld_) [[unlikely]] {
+            portWrittenSlow(port, latch, cycle);
+            return;
+        }
         latch_[p] = latch;
         changedInWindow_ = true;
         if (changed & ledMask_[p]) accountLatch(p, old, now_);
@@ -117,6 +124,8 @@ public:
     void advanceTo(uint64_t cycle);
     // What the board drives into port `port`'s pins (1 released, 0 low).
     uint8_t portInput(int port) const { return input_[size_t(port)]; }
+    // portInput() of the four ports, P0 first.
+    const PortBytes& portInputs() const { return input_; }
     // The next cycle at which portInput() may change or a typed byte starts;
     // nothing while no such change is due.
     std::optional<uint64_t> nextInputChange() const;

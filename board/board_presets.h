@@ -1,7 +1,10 @@
 // The boards built into the program, as board files. The examples of
 // examples/ run as written on these: leds.asm, timer.asm, teclado.asm,
-// int_externa.asm and serial.asm on "padrao"; display7.asm on
-// "display_direto"; lcd.asm on "lcd_8bits".
+// int_externa.asm, serial.asm, eco_serial.asm, eco_serial_smod.asm,
+// conta_int0.asm and conta_t0.asm on "padrao"; display7.asm on
+// "display_direto"; lcd.asm on "lcd_8bits"; contador_mux.asm and
+// teclado_display.asm on "display_mux"; lcd_4bits.asm on "lcd_4bits".
+// tests/examples/CMakeLists.txt runs each example on its board.
 #pragma once
 
 #include "board/board_file.h"

@@ -6,6 +6,19 @@ namespace ktx::board {
 
 Keypad::Keypad(const KeypadLayout& layout) : layout_(layout) {
     for (int i = 0; i < 8; ++i) joined_[size_t(i)] = uint8_t(1u << i);
+    for (size_t port = 0; port < 4; ++port) {
+        for (unsigned value = 0; value < 256; ++value) {
+            uint8_t zero = 0, pins = 0;
+            for (int i = 0; i < 8; ++i) {
+                const Pin pin = line(i);
+                if (pin.port != port) continue;
+                if (!((value >> pin.bit) & 1)) zero |= uint8_t(1u << i);
+                if ((value >> i) & 1) pins |= uint8_t(1u << pin.bit);
+            }
+            zeroLines_[port][value] = zero;
+            linePins_[port][value] = pins;
+        }
+    }
 }
 
 int Keypad::keyIndex(char label) const {
@@ -38,17 +51,12 @@ void Keypad::setPressed(int index, bool pressed) {
             }
         }
     }
-}
-
-PortBytes Keypad::pullDowns(const PortBytes& free) const {
-    PortBytes low{};
-    if (pressed_ == 0) return low;
-    uint8_t zero = 0;  // lines at 0 without the keypad
-    for (int i = 0; i < 8; ++i)
-        if (!pinLevel(free, line(i))) zero |= uint8_t(1u << i);
-    for (int i = 0; i < 8; ++i)
-        if (joined_[size_t(i)] & zero) addPin(low, line(i));
-    return low;
+    for (unsigned zero = 0; zero < 256; ++zero) {
+        uint8_t low = 0;
+        for (int i = 0; i < 8; ++i)
+            if (joined_[size_t(i)] & zero) low |= uint8_t(1u << i);
+        lowLines_[zero] = low;
+    }
 }
 
 }  // namespace ktx::board

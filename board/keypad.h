@@ -32,7 +32,16 @@ public:
 
     // The pins the keypad pulls to 0, given the levels `free` the pins would
     // have without it: every line joined to a line at 0 in `free`.
-    PortBytes pullDowns(const PortBytes& free) const;
+    PortBytes pullDowns(const PortBytes& free) const {
+        PortBytes low{};
+        if (pressed_ == 0) return low;
+        // The lines at 0 without the keypad, then every line joined to one.
+        const uint8_t zero = zeroLines_[0][free[0]] | zeroLines_[1][free[1]] |
+                             zeroLines_[2][free[2]] | zeroLines_[3][free[3]];
+        const uint8_t lines = lowLines_[zero];
+        for (size_t p = 0; p < 4; ++p) low[p] = linePins_[p][lines];
+        return low;
+    }
 
 private:
     Pin line(int i) const {
@@ -43,6 +52,13 @@ private:
     uint16_t pressed_ = 0;
     // Per line (rows 0-3, columns 4-7): the lines joined to it, itself included.
     std::array<uint8_t, 8> joined_{};
+    // pullDowns() in tables, as a scanning program asks on every write: per
+    // port and port byte, the lines whose pin is at 0 in it; per set of
+    // lines at 0, the lines joined to one of them; per port and set of
+    // lines, their pins on that port.
+    std::array<std::array<uint8_t, 256>, 4> zeroLines_{};
+    std::array<uint8_t, 256> lowLines_{};
+    std::array<std::array<uint8_t, 256>, 4> linePins_{};
 };
 
 }  // namespace ktx::board

@@ -1,6 +1,8 @@
 #include "kit/board_wiring.h"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace ktx::kit {
 
@@ -33,6 +35,7 @@ uint64_t BoardWiring::slice(uint64_t wanted) const {
 }
 
 void BoardWiring::sync() {
+    lookForTyped();
     const uint64_t now = cpu_.cycles();
     // A latch the board has not heard of: the core's RESET sets them all
     // without a write.
@@ -72,19 +75,28 @@ void BoardWiring::portWritten(int port, uint8_t latch, uint64_t cycle) {
 
 void BoardWiring::frameSent(const SerialFrame& frame) {
     if (frame.mode == 0) return;  // mode 0 is a shift register's clock and data, no terminal's
-    const uint32_t bitCycles = (frame.bitClocks + Cpu8051::kClocksPerCycle / 2) /
-                               Cpu8051::kClocksPerCycle;
+    const uint32_t bitCycles =
+        (frame.bitClocks + Cpu8051::kClocksPerCycle / 2) / Cpu8051::kClocksPerCycle;
     board_.serialFromChip(frame.data, frame.hasNinth ? frame.ninth : true, frame.startCycle,
                           std::max<uint32_t>(bitCycles, 1));
 }
 
-void BoardWiring::applyInputs(uint64_t cycle) {
+void BoardWiring::applyLevels(uint64_t cycle) {
     for (int port = 0; port < 4; ++port) {
         const uint8_t levels = board_.portInput(port);
         if (levels == applied_[size_t(port)]) continue;
         applied_[size_t(port)] = levels;
         cpu_.setPortInput(port, levels, cycle);
     }
+}
+
+void BoardWiring::lookForTyped() {
+    const board::SerialTerminal* terminal = board_.terminal();
+    const auto next = terminal ? terminal->nextToChip() : std::nullopt;
+    nextTyped_ = next ? *next : std::numeric_limits<uint64_t>::max();
+}
+
+void BoardWiring::applyTyped() {
     while (const auto typed = board_.serialToChip()) {
         SerialFrame frame;
         frame.data = typed->value;
@@ -93,6 +105,7 @@ void BoardWiring::applyInputs(uint64_t cycle) {
         frame.bitClocks = typed->bitCycles * Cpu8051::kClocksPerCycle;
         cpu_.sendFrame(frame);
     }
+    lookForTyped();
 }
 
 }  // namespace ktx::kit

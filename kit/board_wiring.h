@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "board/board.h"
 #include "kit/cpu8051.h"
@@ -63,12 +64,26 @@ public:
     void frameSent(const SerialFrame& frame) override;
 
 private:
-    // Gives the core each port level the board changed, from `cycle` on.
-    void applyInputs(uint64_t cycle);
+    // Gives the core each port level the board changed, from `cycle` on,
+    // and the typed bytes whose start has come.
+    void applyInputs(uint64_t cycle) {
+        // The four bytes compared as one word: this runs on every port write.
+        uint32_t now, applied;
+        std::memcpy(&now, board_.portInputs().data(), sizeof now);
+        std::memcpy(&applied, applied_.data(), sizeof applied);
+        if (now != applied) applyLevels(cycle);
+        if (board_.now() >= nextTyped_) applyTyped();
+    }
+    void applyLevels(uint64_t cycle);
+    void applyTyped();
+    // The start of the next typed byte the terminal holds, as sync() last
+    // saw it (the user types between syncs: sync() looks again).
+    void lookForTyped();
 
     Cpu8051& cpu_;
     board::Board& board_;
     std::array<uint8_t, 4> applied_{0xFF, 0xFF, 0xFF, 0xFF};
+    uint64_t nextTyped_ = 0;
 };
 
 }  // namespace ktx::kit

@@ -155,7 +155,12 @@ void Cpu8051::queuePinEvent(uint64_t at, uint8_t kind, uint8_t arg, uint8_t port
     } else {
         while (it != pinEvents_.begin() && (it - 1)->at > at) --it;
     }
-    pinEvents_.insert(it, PinEvent{at, kind, arg, port});
+    // At the end, push_back: inserting at the front of an empty deque
+    // allocates a block that the next pop_front frees, once per event.
+    if (it == pinEvents_.end())
+        pinEvents_.push_back(PinEvent{at, kind, arg, port});
+    else
+        pinEvents_.insert(it, PinEvent{at, kind, arg, port});
 }
 
 // RESET: the latches at FFh reach the pins at once. What the outside drives

@@ -8,7 +8,12 @@
 #     NAME.asm assembles with no error and no warning, and kit51 runs it for
 #     a few hundred thousand instructions: the program counter is still
 #     inside the program's code, and at LABEL (from the listing's symbol
-#     table) when the example ends up waiting there.
+#     table) when the example ends up waiting there;
+#   check_example.sh board ASM51 KIT51 EXAMPLES_DIR NAME PRESET
+#     NAME.asm runs in kit51 for half a second of kit time on the built-in
+#     board PRESET: a normal end, nothing on stderr, no note for the student
+#     (a serial rate that is off, LCD writes lost), and the board shows
+#     something.
 set -euo pipefail
 mode=$1
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -66,6 +71,21 @@ run)
     [ "$pc" = "$at" ] || fail "$name does not wait at $label ($at): $run"
   fi
   echo "$name: $run"
+  ;;
+board)
+  asm51=$2 kit51=$3 examples=$4 name=$5 preset=$6
+  mkdir "$work/ex"
+  cp "$examples/$name.asm" "$work/ex/"
+  cd "$work/ex"
+  out=$("$asm51" "$name.asm" 2>&1) || fail "asm51 $name.asm: $out"
+  hex=$(ls | grep -i "^$name\.hex\$") || fail "no HEX for $name"
+  st=0; run=$("$kit51" --board "$preset" --time 500ms "$hex" 2>"$work/err") || st=$?
+  [ "$st" -eq 0 ] || fail "kit51 --board $preset $hex: exit $st: $(cat "$work/err")"
+  [ ! -s "$work/err" ] || fail "kit51 --board $preset $hex wrote to stderr: $(cat "$work/err")"
+  grep -q "^PC=" <<<"$run" || fail "kit51 printed no PC: $run"
+  grep -q "^t=" <<<"$run" || fail "the board $preset showed nothing for $name: $run"
+  grep -q "^t=[0-9.]*ms nota=" <<<"$run" && fail "a note for $name on $preset: $run"
+  echo "$name on $preset: $run"
   ;;
 *) fail "mode $mode" ;;
 esac
