@@ -417,6 +417,8 @@ private:
     void writeSfr(uint8_t addr, uint8_t value);
     void syncTimers();
     void syncPins(uint64_t upTo);
+    // Brings P0-P2's outside levels to those given up to cycle `upTo`.
+    void syncOutside(uint64_t upTo);
     void countTimers(uint64_t until);
     void countEdge(int timer, uint64_t at);
     void raise(int source, uint64_t at);
@@ -495,6 +497,13 @@ private:
     std::array<uint8_t, 4> outsideGiven_{0xFF, 0xFF, 0xFF, 0xFF};
     // Pin changes and what the pins' sampling does later, in order of time.
     std::deque<PinEvent> pinEvents_;
+    // Levels the outside gives P0-P2 for later cycles, in order of time.
+    // Nothing but a read of those pins looks at them, so they wait here,
+    // off the instruction loop's path (a keypad answers every scan write).
+    // A vector, emptied whenever all are applied: a deque would allocate
+    // and free a block every few dozen events.
+    std::vector<PinEvent> outsideLater_;
+    size_t outsideHead_ = 0;  // the first not yet applied
     PinListener* listener_ = nullptr;
     // Timer 1's overflows since construction: the serial port's clock.
     uint64_t t1Overflows_ = 0;

@@ -24,6 +24,19 @@ bool Cpu8051::setPortInput(int port, uint8_t levels, uint64_t atCycle) {
     if (port < 0 || port > 3) return false;
     const uint64_t at = std::max(atCycle, cycles_);
     outsideGiven_[size_t(port)] = levels;
+    if (port != 3) {
+        // Levels given again for the same cycle replace the ones given before.
+        auto it = outsideLater_.end();
+        const auto first = outsideLater_.begin() + ptrdiff_t(outsideHead_);
+        for (; it != first && (it - 1)->at >= at; --it) {
+            if ((it - 1)->at == at && (it - 1)->port == port) {
+                (it - 1)->arg = levels;
+                return true;
+            }
+        }
+        outsideLater_.insert(it, PinEvent{at, kOutside, levels, uint8_t(port)});
+        return true;
+    }
     // The pins are sampled once a cycle: levels given again for the same
     // cycle replace the ones given before.
     for (auto it = pinEvents_.rbegin(); it != pinEvents_.rend() && it->at >= at; ++it) {
@@ -40,10 +53,14 @@ bool Cpu8051::setPortInput(int port, uint8_t levels, uint64_t atCycle) {
 uint8_t Cpu8051::portPins(int port) const {
     port &= 3;
     uint8_t levels = outside_[size_t(port)];
-    for (const PinEvent& e : pinEvents_) {
-        if (e.at > cycles_) break;
-        if (e.kind == kOutside && e.port == port) levels = e.arg;
-    }
+    auto latest = [&](const auto& events, size_t first) {
+        for (size_t i = first; i < events.size() && events[i].at <= cycles_; ++i)
+            if (events[i].kind == kOutside && events[i].port == port) levels = events[i].arg;
+    };
+    if (port == 3)
+        latest(pinEvents_, 0);
+    else
+        latest(outsideLater_, outsideHead_);
     uint8_t pins = uint8_t(portLatch(port) & levels);
     if (port == 3 && !lineLevel(cycles_ * kClocksPerCycle)) pins &= uint8_t(~kPinRxd);
     return pins;
@@ -56,6 +73,8 @@ uint8_t Cpu8051::portPins(int port) const {
 uint8_t Cpu8051::readPins(uint8_t addr) {
     const uint64_t cycle = cycles_ - 1;
     if (!pinEvents_.empty() && pinEvents_.front().at <= cycle) syncPins(cycle);
+    if (outsideHead_ < outsideLater_.size() && outsideLater_[outsideHead_].at <= cycle)
+        syncOutside(cycle);
     const int port = portIndex(addr);
     uint8_t pins = uint8_t(data_[addr] & outside_[size_t(port)]);
     if (port == 3 && !serial_.line.empty() && !lineLevel(cycle * kClocksPerCycle + 9))
@@ -84,6 +103,17 @@ void Cpu8051::syncPins(uint64_t upTo) {
         countTimers(e.at);
         applyPinEvent(e);
     }
+}
+
+void Cpu8051::syncOutside(uint64_t upTo) {
+    size_t i = outsideHead_;
+    for (; i < outsideLater_.size() && outsideLater_[i].at <= upTo; ++i)
+        outside_[outsideLater_[i].port] = outsideLater_[i].arg;
+    if (i == outsideLater_.size()) {
+        outsideLater_.clear();  // keeps its storage
+        i = 0;
+    }
+    outsideHead_ = i;
 }
 
 // Port 3's pins take the value `pins` at the start of cycle `at`; the
