@@ -17,7 +17,7 @@ KeypadWidget::KeypadWidget(VirtualKit& kit, QWidget* parent) : QWidget(parent), 
     for (int i = 0; i < 16; ++i) {
         auto* button = new QPushButton(QString(QChar::fromLatin1(labels[size_t(i)])), this);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setFixedSize(34, 28);
+        button->setFixedSize(28, 26);
         connect(button, &QPushButton::pressed, this, [this, i] { setKey(i, true); });
         connect(button, &QPushButton::released, this, [this, i] { setKey(i, false); });
         grid->addWidget(button, i / 4, i % 4);

@@ -39,7 +39,7 @@ QString PortStrip::alternateName(int port, int bit) {
 PortStrip::PortStrip(VirtualKit& kit, QWidget* parent) : QWidget(parent), kit_(kit) {
     grid_ = new QGridLayout(this);
     grid_->setContentsMargins(0, 0, 0, 0);
-    grid_->setHorizontalSpacing(4);
+    grid_->setHorizontalSpacing(3);
     grid_->setVerticalSpacing(1);
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.8);
@@ -69,7 +69,7 @@ PortStrip::PortStrip(VirtualKit& kit, QWidget* parent) : QWidget(parent), kit_(k
         grid_->addWidget(label, namesRow, column(bit));
     }
     grid_->setColumnMinimumWidth(0, 22);
-    for (int bit = 0; bit < 8; ++bit) grid_->setColumnMinimumWidth(column(bit), 30);
+    for (int bit = 0; bit < 8; ++bit) grid_->setColumnMinimumWidth(column(bit), 22);
     boardChanged();
 }
 
@@ -104,7 +104,7 @@ void PortStrip::boardChanged() {
         button->setCheckable(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setText(QStringLiteral("1"));
-        button->setFixedSize(24, 18);
+        button->setFixedSize(22, 18);
         const QString name = QString::fromStdString(sw.name);
         button->setToolTip(QStringLiteral("Chave %1 em %2: fechada, põe o pino em 0")
                                .arg(name, pinText(sw.pin.port, sw.pin.bit)));
@@ -119,7 +119,7 @@ void PortStrip::boardChanged() {
         auto* button = new QToolButton(this);
         button->setFocusPolicy(Qt::NoFocus);
         button->setArrowType(Qt::DownArrow);
-        button->setFixedSize(24, 18);
+        button->setFixedSize(22, 18);
         const QString name = QString::fromStdString(bt.name);
         button->setToolTip(QStringLiteral("Botão %1 em %2: apertado, põe o pino em 0")
                                .arg(name, pinText(bt.pin.port, bt.pin.bit)));

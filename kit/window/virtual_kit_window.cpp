@@ -164,7 +164,10 @@ void VirtualKitWindow::boardViewsChanged() {
     auto* area = new QVBoxLayout(boardArea_);
     area->setContentsMargins(0, 0, 0, 0);
     mainLayout_->insertWidget(mainLayout_->indexOf(notesLabel_), boardArea_);
-    if (!b) return;
+    if (!b) {
+        mainLayout_->activate();
+        return;
+    }
     const board::BoardLayout& layout = b->layout();
     if (layout.keypad) {
         keypadBox_ = new QGroupBox(QStringLiteral("Teclado"), this);
@@ -205,6 +208,9 @@ void VirtualKitWindow::boardViewsChanged() {
         (new QVBoxLayout(box))->addWidget(terminal_);
         area->addWidget(box);
     }
+    // The panel takes its size now, not when it next shows: the program
+    // places it by its size before it first shows.
+    mainLayout_->activate();
 }
 
 void VirtualKitWindow::poll() {
