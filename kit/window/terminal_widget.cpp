@@ -65,6 +65,7 @@ TerminalWidget::TerminalWidget(VirtualKit& kit, QWidget* parent) : QWidget(paren
         this);
     screen_ = new TerminalScreen(this);
     screen_->setFixedHeight(110);
+    screen_->setMaximumBlockCount(kLinesKept);
     screen_->setTabChangesFocus(false);
     layout->addWidget(rate_);
     layout->addWidget(screen_);
@@ -84,19 +85,21 @@ void TerminalWidget::refresh() {
     const board::SerialTerminal* terminal = kit_.board() ? kit_.board()->terminal() : nullptr;
     if (!terminal) return;
     const std::string& now = terminal->screen();
-    if (now == shown_) return;
+    const uint64_t trimmed = terminal->screenTrimmed() - shownTrimmed_;
+    if (trimmed == 0 && now.size() == shown_.size()) return;
     QScrollBar* bar = screen_->verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
-    if (now.size() > shown_.size() && now.compare(0, shown_.size(), shown_) == 0) {
+    // What is new starts where the text last shown ends, less what the
+    // terminal has dropped from its front since.
+    if (trimmed <= shown_.size()) {
         QTextCursor end(screen_->document());
         end.movePosition(QTextCursor::End);
-        end.insertText(screenLines(std::string_view(now).substr(shown_.size())));
+        end.insertText(screenLines(std::string_view(now).substr(shown_.size() - trimmed)));
     } else {
-        // The oldest text went (the terminal keeps the last 64 KB): shown
-        // again as a whole.
         screen_->setPlainText(screenLines(now));
     }
     shown_ = now;
+    shownTrimmed_ = terminal->screenTrimmed();
     if (atEnd) bar->setValue(bar->maximum());
 }
 

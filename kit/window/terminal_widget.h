@@ -33,6 +33,9 @@ protected:
 class TerminalWidget : public QWidget {
     Q_OBJECT
 public:
+    // Lines the screen keeps; older ones scroll away.
+    static constexpr int kLinesKept = 2000;
+
     // The terminal of the kit's board (the board must have one); `kit` must
     // outlive the widget.
     explicit TerminalWidget(VirtualKit& kit, QWidget* parent = nullptr);
@@ -54,7 +57,8 @@ private:
     VirtualKit& kit_;
     QLabel* rate_ = nullptr;
     TerminalScreen* screen_ = nullptr;
-    std::string shown_;  // the terminal's screen text as last shown
+    std::string shown_;          // the terminal's screen text as last shown
+    uint64_t shownTrimmed_ = 0;  // its screenTrimmed() then
 };
 
 }  // namespace ktx::kit

@@ -38,12 +38,14 @@ using ktx::kit::VirtualKit;
 using ktx::kit::VirtualKitPort;
 using ktx::kit::VirtualKitWindow;
 
+// The one application object of the test program. It is never destroyed:
+// Qt's own objects (the test keyboard of QTest) must not outlive it at exit.
 QApplication& app() {
     static int argc = 1;
     static char name[] = "test_kit_panel";
     static char* argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
 }
 
 // The bytes of an 8051 source, assembled from `source` (written to a file in
@@ -497,6 +499,53 @@ TEST(PanelTerminal, ShowsWhatTheProgramSendsAndSendsWhatIsTyped) {
     rig.poll(3);
     EXPECT_EQ(terminal->screenText(), QStringLiteral("Ola! Aqui fala o KTX-5170.\neco 1#"));
     EXPECT_TRUE(rig.window->notes().isEmpty());
+}
+
+// Far more text than the terminal keeps (it drops its oldest bytes): the
+// screen goes on with whole lines, the newest last, and keeps its last
+// lines only.
+TEST(PanelTerminal, LongOutputGoesOnWithWholeLines) {
+    PanelRig rig;
+    const QString path = rig.dir.filePath(QStringLiteral("rapida.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("serial 57600\n");
+    file.close();
+    rig.platform.answerOpenFile(path);
+    QComboBox* combo = rig.window->boardChooser()->combo();
+    combo->setCurrentIndex(combo->count() - 1);
+    emit combo->activated(combo->count() - 1);
+    ASSERT_NE(rig.window->terminal(), nullptr);
+    rig.run(R"(
+        MOV 89H,#20H    ; TMOD: timer 1 in mode 2
+        MOV 8DH,#0FFH   ; TH1: 57600 bit/s with SMOD
+        MOV 87H,#80H    ; PCON: SMOD
+        SETB 8EH        ; TR1
+        MOV 98H,#52H    ; SCON: mode 1, TI
+LINHA:  MOV R3,#'A'
+LETRA:  MOV A,R3
+        ACALL ENVIA
+        INC R3
+        CJNE R3,#'Z'+1,LETRA
+        MOV A,#0AH
+        ACALL ENVIA
+        SJMP LINHA
+ENVIA:  JNB 99H,ENVIA
+        CLR 99H
+        MOV 99H,A
+        RET
+        END
+)");
+    // 100,000 machine cycles a poll carry about 600 bytes: 200 polls, well
+    // past the 64 KB the terminal keeps.
+    rig.poll(200);
+    ASSERT_GT(rig.kit.board()->terminal()->screenTrimmed(), 0u);
+    QStringList lines = rig.window->terminal()->screenText().split(QLatin1Char('\n'));
+    const QString last = lines.takeLast();  // the line being written
+    EXPECT_TRUE(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ").startsWith(last)) << last.toStdString();
+    EXPECT_EQ(lines.size() + 1, ktx::kit::TerminalWidget::kLinesKept);
+    for (const QString& line : lines)
+        ASSERT_EQ(line, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
 }
 
 // A program sending at 4800 bit/s to the terminal at 9600: the board's note
