@@ -129,7 +129,7 @@ void PortStrip::boardChanged() {
         inputs_[bt.pin.port][bt.pin.bit] = button;
     }
     for (const board::PulseLayout& pulse : layout.pulses) {
-        auto* mark = new QLabel(QStringLiteral("⎍"), this);
+        auto* mark = new QLabel(QStringLiteral("~"), this);
         mark->setToolTip(QStringLiteral("Fonte de pulsos %1 em %2")
                              .arg(QString::fromStdString(pulse.name),
                                   pinText(pulse.pin.port, pulse.pin.bit)));
