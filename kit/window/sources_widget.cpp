@@ -63,6 +63,7 @@ SourcesWidget::SourcesWidget(VirtualKit& kit, QWidget* parent) : QWidget(parent)
         pulse.frequency->setSuffix(QStringLiteral(" Hz"));
         pulse.frequency->setValue(source.frequency > 0 ? source.frequency : 1000);
         pulse.frequency->setToolTip(QStringLiteral("Frequência dos pulsos"));
+        pulse.frequency->setFocusPolicy(Qt::ClickFocus);
         pulse.toggle = new QPushButton(toggleText(false), this);
         pulse.toggle->setCheckable(true);
         pulse.toggle->setFocusPolicy(Qt::NoFocus);

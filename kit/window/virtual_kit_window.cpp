@@ -71,7 +71,10 @@ VirtualKitWindow::VirtualKitWindow(VirtualKit& kit, platform::Platform& platform
 
 void VirtualKitWindow::build() {
     setWindowTitle(QStringLiteral("KTX-5170 Virtual"));
-    setFocusPolicy(Qt::ClickFocus);
+    // The panel itself takes the keyboard (for the keypad) when it is
+    // clicked or activated; the terminal and the frequency fields only
+    // when they are clicked.
+    setFocusPolicy(Qt::StrongFocus);
 
     reset_ = new QPushButton(QStringLiteral("RESET"), this);
     reset_->setFocusPolicy(Qt::NoFocus);
@@ -269,6 +272,8 @@ void VirtualKitWindow::changeEvent(QEvent* event) {
     // Keys held when the panel loses the keyboard would never be released.
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && keypad_)
         keypad_->releaseKeyboardKeys();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !focusWidget())
+        setFocus(Qt::ActiveWindowFocusReason);
     QWidget::changeEvent(event);
 }
 
