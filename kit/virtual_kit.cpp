@@ -60,9 +60,9 @@ std::array<std::array<uint8_t, 8>, 4> VirtualKit::takePortLevels() {
         const uint8_t latch = cpu_.portLatch(port);
         for (int bit = 0; bit < 8; ++bit) {
             uint64_t& on = portOnCycles_[size_t(port)][size_t(bit)];
-            levels[size_t(port)][size_t(bit)] =
-                portCycles_ == 0 ? ((latch >> bit) & 1 ? 255 : 0)
-                                 : static_cast<uint8_t>(on * 255 / portCycles_);
+            levels[size_t(port)][size_t(bit)] = portCycles_ == 0
+                                                    ? ((latch >> bit) & 1 ? 255 : 0)
+                                                    : static_cast<uint8_t>(on * 255 / portCycles_);
             on = 0;
         }
     }

@@ -149,8 +149,8 @@ private:
     uint64_t fastSlice_ = 100'000;
     TimeSource now_ = [] { return std::chrono::steady_clock::now(); };
     std::chrono::steady_clock::time_point lastStep_;
-    int64_t owedCycles_ = 0;                // cycles due but not yet run (negative: run ahead)
-    uint64_t owedFraction_ = 0;             // leftover, in cycle-nanoseconds
+    int64_t owedCycles_ = 0;     // cycles due but not yet run (negative: run ahead)
+    uint64_t owedFraction_ = 0;  // leftover, in cycle-nanoseconds
     // Per port and bit: cycles it was 1 since the last take.
     std::array<std::array<uint64_t, 8>, 4> portOnCycles_{};
     uint64_t portCycles_ = 0;  // cycles run since the last take

@@ -64,7 +64,8 @@ double measure(Way way, const ktx::asm51::Result& program, const ktx::board::Boa
     for (const auto& block : program.code)
         std::copy(block.bytes.begin(), block.bytes.end(), kit.memory().begin() + block.address);
     ktx::kit::VirtualKitPort port(kit);
-    if (way != Way::Core) kit.setBoard(std::make_unique<ktx::board::Board>(layout, kit.cpu().cycles()));
+    if (way != Way::Core)
+        kit.setBoard(std::make_unique<ktx::board::Board>(layout, kit.cpu().cycles()));
     std::unique_ptr<ktx::kit::VirtualKitWindow> window;
     if (way == Way::Panel) {
         window = std::make_unique<ktx::kit::VirtualKitWindow>(kit);

@@ -39,9 +39,9 @@ BoardChooser::BoardChooser(platform::Platform& platform, QSettings* settings, QW
     combo_->setMinimumContentsLength(36);
     for (const board::BoardPreset& preset : board::boardPresets()) {
         const QString name = presetName(preset);
-        combo_->addItem(QString::fromUtf8(preset.description.data(),
-                                          qsizetype(preset.description.size())),
-                        name);
+        combo_->addItem(
+            QString::fromUtf8(preset.description.data(), qsizetype(preset.description.size())),
+            name);
         combo_->setItemData(combo_->count() - 1, name, Qt::ToolTipRole);
     }
     combo_->addItem(QString::fromUtf8(kOpenFileItem), QString());
@@ -53,7 +53,8 @@ BoardChooser::BoardChooser(platform::Platform& platform, QSettings* settings, QW
 
 board::BoardLayout BoardChooser::restore() {
     QString remembered = defaultChoice();
-    if (settings_) remembered = settings_->value(QString::fromLatin1(kSettingsKey), remembered).toString();
+    if (settings_)
+        remembered = settings_->value(QString::fromLatin1(kSettingsKey), remembered).toString();
     bool ok = true;
     board::BoardLayout layout = load(remembered, ok);
     // A faulty file stays remembered (the teacher may mend it); the list
@@ -118,8 +119,8 @@ void BoardChooser::picked(int index) {
     if (choice.isEmpty()) {
         platform::FileRequest request;
         request.caption = QStringLiteral("Abrir arquivo de placa");
-        request.filter = QStringLiteral(
-            "Arquivos de placa (*.txt)|*.txt|Todos os arquivos (*.*)|*.*");
+        request.filter =
+            QStringLiteral("Arquivos de placa (*.txt)|*.txt|Todos os arquivos (*.*)|*.*");
         if (QFileInfo(choice_).isFile()) request.directory = QFileInfo(choice_).absolutePath();
         const std::optional<QString> file = platform_.openFile(request);
         if (!file) {

@@ -10,11 +10,11 @@ namespace ktx::kit {
 
 namespace {
 
-constexpr int kDot = 3;                  // dot pitch in pixels
-constexpr int kCellWidth = 5 * kDot;     // one cell
+constexpr int kDot = 3;               // dot pitch in pixels
+constexpr int kCellWidth = 5 * kDot;  // one cell
 constexpr int kCellHeight = 8 * kDot;
-constexpr int kCellGap = 3;              // between cells
-constexpr int kMargin = 8;               // around the glass's text
+constexpr int kCellGap = 3;  // between cells
+constexpr int kMargin = 8;   // around the glass's text
 
 }  // namespace
 

@@ -130,9 +130,9 @@ void PortStrip::boardChanged() {
     }
     for (const board::PulseLayout& pulse : layout.pulses) {
         auto* mark = new QLabel(QStringLiteral("~"), this);
-        mark->setToolTip(QStringLiteral("Fonte de pulsos %1 em %2")
-                             .arg(QString::fromStdString(pulse.name),
-                                  pinText(pulse.pin.port, pulse.pin.bit)));
+        mark->setToolTip(
+            QStringLiteral("Fonte de pulsos %1 em %2")
+                .arg(QString::fromStdString(pulse.name), pinText(pulse.pin.port, pulse.pin.bit)));
         place(pulse.pin, mark);
         marks_[pulse.pin.port][pulse.pin.bit] = mark;
     }

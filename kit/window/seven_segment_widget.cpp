@@ -28,15 +28,30 @@ QPolygonF segmentShape(int s, double x, double y) {
     };
     QPointF from, to;
     switch (s) {
-        case 0: from = at(0, 0), to = at(1, 0); break;
-        case 1: from = at(1, 0), to = at(1, h); break;
-        case 2: from = at(1, h), to = at(1, 2 * h); break;
-        case 3: from = at(0, 2 * h), to = at(1, 2 * h); break;
-        case 4: from = at(0, h), to = at(0, 2 * h); break;
-        case 5: from = at(0, 0), to = at(0, h); break;
-        default: from = at(0, h), to = at(1, h); break;
+        case 0:
+            from = at(0, 0), to = at(1, 0);
+            break;
+        case 1:
+            from = at(1, 0), to = at(1, h);
+            break;
+        case 2:
+            from = at(1, h), to = at(1, 2 * h);
+            break;
+        case 3:
+            from = at(0, 2 * h), to = at(1, 2 * h);
+            break;
+        case 4:
+            from = at(0, h), to = at(0, 2 * h);
+            break;
+        case 5:
+            from = at(0, 0), to = at(0, h);
+            break;
+        default:
+            from = at(0, h), to = at(1, h);
+            break;
     }
-    const QPointF along = (to - from) / std::max(1.0, std::hypot(to.x() - from.x(), to.y() - from.y()));
+    const QPointF along =
+        (to - from) / std::max(1.0, std::hypot(to.x() - from.x(), to.y() - from.y()));
     const QPointF across(-along.y() * t, along.x() * t);
     const QPointF a = from + along * (t + 1), b = to - along * (t + 1);
     return QPolygonF({from + along, a + across, b + across, to - along, b - across, a - across});
@@ -57,8 +72,8 @@ void SevenSegmentWidget::showDisplay(const board::SevenSegmentDisplay& display, 
     bool changed = false;
     for (int d = 0; d < int(levels_.size()) && d < display.digitCount(); ++d) {
         for (int s = 0; s < 8; ++s) {
-            const uint8_t level = ran ? display.brightness(d, s)
-                                      : ((display.litNow(d) >> s) & 1 ? 255 : 0);
+            const uint8_t level =
+                ran ? display.brightness(d, s) : ((display.litNow(d) >> s) & 1 ? 255 : 0);
             uint8_t& shown = levels_[size_t(d)][size_t(s)];
             if (shown != level) changed = true;
             shown = level;

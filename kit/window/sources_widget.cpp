@@ -34,8 +34,7 @@ SourcesWidget::SourcesWidget(VirtualKit& kit, QWidget* parent) : QWidget(parent)
         auto* button = new QPushButton(name, this);
         button->setObjectName(name);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setToolTip(
-            QStringLiteral("Apertado, põe %1 em 0").arg(pinText(input.pin)));
+        button->setToolTip(QStringLiteral("Apertado, põe %1 em 0").arg(pinText(input.pin)));
         connect(button, &QPushButton::pressed, this, [this, name] {
             if (board::Board* board = kit_.board()) {
                 board->setInput(name.toStdString(), true, board->now());
@@ -55,8 +54,8 @@ SourcesWidget::SourcesWidget(VirtualKit& kit, QWidget* parent) : QWidget(parent)
     for (const board::PulseLayout& source : b->layout().pulses) {
         Pulse pulse;
         pulse.name = QString::fromStdString(source.name);
-        auto* label = new QLabel(QStringLiteral("Pulsos %1 (%2)").arg(pulse.name, pinText(source.pin)),
-                                 this);
+        auto* label =
+            new QLabel(QStringLiteral("Pulsos %1 (%2)").arg(pulse.name, pinText(source.pin)), this);
         pulse.frequency = new QDoubleSpinBox(this);
         pulse.frequency->setRange(0.1, 460800);
         pulse.frequency->setDecimals(1);

@@ -41,11 +41,20 @@ void TerminalScreen::keyPressEvent(QKeyEvent* event) {
     }
     switch (event->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: emit typed(QStringLiteral("\r")); return;
-        case Qt::Key_Backspace: emit typed(QStringLiteral("\b")); return;
-        case Qt::Key_Escape: emit typed(QStringLiteral("\x1b")); return;
-        case Qt::Key_Tab: emit typed(QStringLiteral("\t")); return;
-        default: break;
+        case Qt::Key_Enter:
+            emit typed(QStringLiteral("\r"));
+            return;
+        case Qt::Key_Backspace:
+            emit typed(QStringLiteral("\b"));
+            return;
+        case Qt::Key_Escape:
+            emit typed(QStringLiteral("\x1b"));
+            return;
+        case Qt::Key_Tab:
+            emit typed(QStringLiteral("\t"));
+            return;
+        default:
+            break;
     }
     if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
         emit typed(event->text());
@@ -59,10 +68,9 @@ TerminalWidget::TerminalWidget(VirtualKit& kit, QWidget* parent) : QWidget(paren
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     const board::SerialTerminal* terminal = kit_.board() ? kit_.board()->terminal() : nullptr;
-    rate_ = new QLabel(
-        QStringLiteral("%1 bit/s, 8N1 — digite na tela para enviar ao kit")
-            .arg(terminal ? terminal->baud() : 0),
-        this);
+    rate_ = new QLabel(QStringLiteral("%1 bit/s, 8N1 — digite na tela para enviar ao kit")
+                           .arg(terminal ? terminal->baud() : 0),
+                       this);
     screen_ = new TerminalScreen(this);
     screen_->setFixedHeight(110);
     screen_->setMaximumBlockCount(kLinesKept);

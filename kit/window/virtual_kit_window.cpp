@@ -38,16 +38,24 @@ QString unquote(const std::string& quoted) {
         }
         const char c = quoted[++i];
         switch (c) {
-            case 'r': text += '\r'; break;
-            case 'n': text += '\n'; break;
-            case 't': text += '\t'; break;
+            case 'r':
+                text += '\r';
+                break;
+            case 'n':
+                text += '\n';
+                break;
+            case 't':
+                text += '\t';
+                break;
             case 'x':
                 if (i + 2 < end) {
                     text += char(std::stoi(quoted.substr(i + 1, 2), nullptr, 16));
                     i += 2;
                 }
                 break;
-            default: text += c; break;
+            default:
+                text += c;
+                break;
         }
     }
     return QString::fromStdString(text);

@@ -96,8 +96,7 @@ struct PanelRig {
     // monitor's run command, as the program does.
     void run(const std::string& source) {
         for (const auto& block : assembleSource(dir, source))
-            std::copy(block.bytes.begin(), block.bytes.end(),
-                      kit.memory().begin() + block.address);
+            std::copy(block.bytes.begin(), block.bytes.end(), kit.memory().begin() + block.address);
         ASSERT_TRUE(port.open());
         window->resetButton()->click();
         port.read(8);
@@ -153,11 +152,12 @@ TEST_P(PortLeds, FollowTheProgramsWritesOnEveryPort) {
         EXPECT_EQ(rig.window->ports()->led(2, bit)->isLit(), bit < 4) << bit;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boards, PortLeds,
-    ::testing::Values(PortCase{"default_board", "padrao"}, PortCase{"no_board", ""},
-                      PortCase{"lcd_board", "lcd_8bits"}),
-    ktx::testing::NameBy<PortCase>{[](const PortCase& c) { return std::string(c.name); }});
+INSTANTIATE_TEST_SUITE_P(Boards, PortLeds,
+                         ::testing::Values(PortCase{"default_board", "padrao"},
+                                           PortCase{"no_board", ""},
+                                           PortCase{"lcd_board", "lcd_8bits"}),
+                         ktx::testing::NameBy<PortCase>{
+                             [](const PortCase& c) { return std::string(c.name); }});
 
 // A pin the program toggles faster than the panel looks glows part way, on
 // P0 (no board LED) and on P2 (the board's LEDs) alike.
@@ -542,10 +542,10 @@ ENVIA:  JNB 99H,ENVIA
     ASSERT_GT(rig.kit.board()->terminal()->screenTrimmed(), 0u);
     QStringList lines = rig.window->terminal()->screenText().split(QLatin1Char('\n'));
     const QString last = lines.takeLast();  // the line being written
-    EXPECT_TRUE(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ").startsWith(last)) << last.toStdString();
+    EXPECT_TRUE(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ").startsWith(last))
+        << last.toStdString();
     EXPECT_EQ(lines.size() + 1, ktx::kit::TerminalWidget::kLinesKept);
-    for (const QString& line : lines)
-        ASSERT_EQ(line, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    for (const QString& line : lines) ASSERT_EQ(line, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
 }
 
 // A program sending at 4800 bit/s to the terminal at 9600: the board's note
@@ -634,7 +634,7 @@ TEST(PanelBoardChoice, CancelledFileDialogKeepsTheBoard) {
 
 struct FaultCase {
     const char* name;
-    const char* text;  // nullptr: no file at all
+    const char* text;     // nullptr: no file at all
     const char* message;  // a part of the message
 };
 
@@ -674,16 +674,15 @@ TEST_P(PanelBoardFault, GivesTheMessageAndTheDefaultBoard) {
     EXPECT_TRUE(rig.platform.messages()[1].contains(QString::fromUtf8(c.message)));
     ASSERT_NE(kit.board(), nullptr);
     EXPECT_NE(kit.board()->keypad(), nullptr);
-    EXPECT_EQ(rig.settings->value(QString::fromLatin1(ktx::kit::BoardChooser::kSettingsKey)),
-              path);
+    EXPECT_EQ(rig.settings->value(QString::fromLatin1(ktx::kit::BoardChooser::kSettingsKey)), path);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PanelBoardFault,
-    ::testing::Values(
-        FaultCase{"unknown_peripheral", "leds P1\ndispaly7 segmentos=P0\n", "linha 2, coluna 1"},
-        FaultCase{"bad_pin", "leds P1\nbotao INT0=P7.1\n", "linha 2, coluna"},
-        FaultCase{"missing_file", nullptr, "não foi possível ler"}),
+    ::testing::Values(FaultCase{"unknown_peripheral", "leds P1\ndispaly7 segmentos=P0\n",
+                                "linha 2, coluna 1"},
+                      FaultCase{"bad_pin", "leds P1\nbotao INT0=P7.1\n", "linha 2, coluna"},
+                      FaultCase{"missing_file", nullptr, "não foi possível ler"}),
     ktx::testing::NameBy<FaultCase>{[](const FaultCase& c) { return std::string(c.name); }});
 
 // A board chosen while a program runs: the run goes on, on the new board,
@@ -737,8 +736,7 @@ std::vector<std::string> presetNames() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, PanelSize, ::testing::ValuesIn(presetNames()),
-                         ktx::testing::NameBy<std::string>{[](const std::string& name) {
-                             return name;
-                         }});
+                         ktx::testing::NameBy<std::string>{
+                             [](const std::string& name) { return name; }});
 
 }  // namespace
