@@ -136,6 +136,7 @@ void VirtualKitWindow::build() {
         if (on) kit_.setModeSwitch(KitMode::Keyboard);
     });
 
+    sinceRun_.start();
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, &VirtualKitWindow::poll);
     timer_->start(kPollMs);
@@ -235,7 +236,14 @@ void VirtualKitWindow::poll() {
     if (!b) return;
     for (size_t i = 0; i < displays_.size() && i < b->displays().size(); ++i)
         displays_[i]->showDisplay(b->displays()[i], ran);
-    if (lcd_ && b->lcd()) lcd_->showLcd(*b->lcd(), cycles);
+    if (ran) sinceRun_.restart();
+    if (lcd_ && b->lcd()) {
+        // While no program runs the kit's clock stands, but the LCD's own
+        // oscillator goes on: its cursor blinks on the wall clock then.
+        const uint64_t idle =
+            ran ? 0 : uint64_t(sinceRun_.elapsed()) * VirtualKit::kCyclesPerSecond / 1000;
+        lcd_->showLcd(*b->lcd(), cycles + idle);
+    }
     if (terminal_) terminal_->refresh();
     for (const board::BoardEvent& event : b->takeEvents())
         if (event.key == "nota") addNote(unquote(event.value));

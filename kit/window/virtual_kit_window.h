@@ -17,6 +17,7 @@
 // keys with Ctrl, Alt or Meta are left alone, for the shortcuts.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QWidget>
 #include <array>
@@ -134,6 +135,7 @@ private:
     QTimer* timer_ = nullptr;
     const board::Board* shownBoard_ = nullptr;  // the board the views show
     uint64_t lastCycles_ = 0;                   // the core's cycles at the last poll
+    QElapsedTimer sinceRun_;                    // wall time since a program last ran
 };
 
 }  // namespace ktx::kit

@@ -469,6 +469,52 @@ PADRAO: DB      0AH,15H,0AH,15H,0AH,15H,0AH,1FH
     EXPECT_TRUE(lcd->cellText(0, 1).isEmpty());
 }
 
+// The blinking cursor: its cell shows all its dots in one half of the blink
+// period and its plain look in the other, as the kit's time goes on.
+TEST(PanelLcd, BlinkingCursorCellAlternates) {
+    PanelRig rig("lcd_8bits");
+    rig.run(R"(
+RS      BIT     0B4H
+E       BIT     0B5H
+        CLR     E
+        ACALL   ESPERA
+        MOV     A,#38H
+        ACALL   COMANDO
+        MOV     A,#0DH          ; display on, blinking cursor
+        ACALL   COMANDO
+        MOV     A,#01H
+        ACALL   COMANDO
+PARADO: SJMP    PARADO
+COMANDO:CLR     RS
+        MOV     90H,A
+        SETB    E
+        NOP
+        CLR     E
+        ACALL   ESPERA
+        RET
+ESPERA: MOV     R6,#40
+ESP1:   MOV     R7,#230
+        DJNZ    R7,$
+        DJNZ    R6,ESP1
+        RET
+        END
+)");
+    rig.poll(2);
+    const ktx::kit::LcdWidget::CellDots block{0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F};
+    int shownBlock = 0, shownPlain = 0;
+    for (int i = 0; i < 12; ++i) {
+        rig.poll();
+        const ktx::kit::LcdWidget::CellDots dots = rig.window->lcd()->cellDots(0, 0);
+        if (dots == block) ++shownBlock;
+        if (dots == ktx::kit::LcdWidget::CellDots{}) ++shownPlain;
+        EXPECT_EQ(rig.window->lcd()->cellDots(0, 1), ktx::kit::LcdWidget::CellDots{});
+    }
+    // 1.2 s of the kit's time: three half periods of 409.6 ms, each seen.
+    EXPECT_GE(shownBlock, 3);
+    EXPECT_GE(shownPlain, 3);
+    EXPECT_EQ(shownBlock + shownPlain, 12);
+}
+
 // lcd.asm writes its two lines; the panel's LCD shows them.
 TEST(PanelLcd, ExampleTextShowsOnBothRows) {
     PanelRig rig("lcd_8bits");
