@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "board/board.h"
@@ -150,7 +152,19 @@ const KitLed* VirtualKitWindow::led(int bit) const {
 void VirtualKitWindow::setBoard(const board::BoardLayout& layout) {
     kit_.setBoard(std::make_unique<board::Board>(layout, kit_.cpu().cycles()));
     boardViewsChanged();
+    keepOnScreen();
     poll();
+}
+
+void VirtualKitWindow::keepOnScreen() {
+    // A board with more peripherals makes the panel taller: it moves up as
+    // far as it must to end above the screen's bottom, never above its top.
+    if (!isVisible() || !screen()) return;
+    const QRect available = screen()->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (frame.bottom() <= available.bottom()) return;
+    const int top = std::max(available.top(), frame.top() - (frame.bottom() - available.bottom()));
+    move(pos().x(), pos().y() + top - frame.top());
 }
 
 void VirtualKitWindow::boardViewsChanged() {
@@ -220,8 +234,11 @@ void VirtualKitWindow::boardViewsChanged() {
         (new QVBoxLayout(box))->addWidget(terminal_);
         area->addWidget(box);
     }
-    // The panel takes its size now, not when it next shows: the program
-    // places it by its size before it first shows.
+    // On a shown panel the new views would show only at the next turn of
+    // the event loop; the panel takes its size now, with them, not when it
+    // next shows: the program places it by its size before it first shows.
+    boardArea_->show();
+    if (keypadBox_) keypadBox_->show();
     mainLayout_->activate();
 }
 

@@ -110,6 +110,8 @@ private:
     void build();
     // Builds the views of the kit's present board in place of the old ones.
     void boardViewsChanged();
+    // Moves the shown panel up when it now ends below the screen.
+    void keepOnScreen();
     // The keypad's key for a PC key event, 0 when it is none.
     char keypadKey(const QKeyEvent* event) const;
     // Adds a note of the board's.

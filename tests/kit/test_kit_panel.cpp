@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -754,6 +755,23 @@ LOOP:   INC 90H
     EXPECT_TRUE(rig.kit.monitor().running());
     EXPECT_EQ(rig.ram(0x30), 0xFF);  // the old board's switch is gone with it
     EXPECT_GE(rig.kit.board()->now(), at + 150'000);
+}
+
+// A board that makes the shown panel taller moves it up so that it still
+// ends above the screen's bottom (or starts at its top on a small screen).
+TEST(PanelBoardChoice, TallerBoardKeepsThePanelOnTheScreen) {
+    PanelRig rig;
+    rig.window->show();
+    const QRect available = rig.window->screen()->availableGeometry();
+    rig.window->move(available.left() + 10, available.bottom() - rig.window->height() - 5);
+    const int left = rig.window->frameGeometry().left();
+    QComboBox* combo = rig.window->boardChooser()->combo();
+    choose(combo, comboIndex(combo, QStringLiteral("lcd_8bits")));
+    const QRect frame = rig.window->frameGeometry();
+    EXPECT_TRUE(frame.bottom() <= available.bottom() || frame.top() == available.top())
+        << frame.top() << " " << frame.bottom() << " " << available.bottom();
+    EXPECT_GE(frame.top(), available.top());
+    EXPECT_EQ(frame.left(), left);
 }
 
 // ---- Size ----
