@@ -34,11 +34,17 @@
 namespace {
 
 // Lets the events in until the window manager has put its frame around
-// `w` (or a short while has passed: there may be no window manager).
+// `w` (or a short while has passed: there may be no window manager). On a
+// busy machine the frame is first seen as a 1 x 1 rectangle at the window's
+// corner, before its size is known: that is no frame yet.
 void awaitFrame(QWidget& w) {
     QElapsedTimer waited;
     waited.start();
-    while (w.frameGeometry() == w.geometry() && waited.elapsed() < 500)
+    const auto framed = [&w] {
+        const QRect frame = w.frameGeometry();
+        return frame != w.geometry() && frame.contains(w.geometry());
+    };
+    while (!framed() && waited.elapsed() < 500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 

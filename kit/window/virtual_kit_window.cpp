@@ -111,6 +111,7 @@ void VirtualKitWindow::build() {
     auto* middle = new QHBoxLayout;
     middle->addWidget(portBox, 0, Qt::AlignTop);
     keypadColumn_ = new QVBoxLayout;
+    keypadColumn_->addStretch(1);  // the keypad, when the board has one, above it
     middle->addLayout(keypadColumn_);
     middle->addStretch(1);
 
@@ -200,8 +201,7 @@ void VirtualKitWindow::boardViewsChanged() {
         keypad_ = new KeypadWidget(kit_, keypadBox_);
         auto* l = new QVBoxLayout(keypadBox_);
         l->addWidget(keypad_);
-        keypadColumn_->addWidget(keypadBox_, 0, Qt::AlignTop);
-        keypadColumn_->addStretch(1);
+        keypadColumn_->insertWidget(0, keypadBox_);
     }
     if (!layout.buttons.empty() || !layout.pulses.empty()) {
         auto* box = new QGroupBox(QStringLiteral("Botões e pulsos"), boardArea_);
