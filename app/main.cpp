@@ -34,11 +34,17 @@
 namespace {
 
 // Lets the events in until the window manager has put its frame around
-// `w` (or a short while has passed: there may be no window manager).
+// `w` (or a short while has passed: there may be no window manager). On a
+// busy machine the frame is first seen as a 1 x 1 rectangle at the window's
+// corner, before its size is known: that is no frame yet.
 void awaitFrame(QWidget& w) {
     QElapsedTimer waited;
     waited.start();
-    while (w.frameGeometry() == w.geometry() && waited.elapsed() < 500)
+    const auto framed = [&w] {
+        const QRect frame = w.frameGeometry();
+        return frame != w.geometry() && frame.contains(w.geometry());
+    };
+    while (!framed() && waited.elapsed() < 500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
@@ -166,9 +172,13 @@ int main(int argc, char** argv) {
 
     // 3. The main window (its creation handler runs now) and the windows
     // that live until the program ends.
+    // Messages and dialogs, of the main window and of the kit's panel alike.
+    QStringList helpFolders;
+    for (const std::string& dir : helpDirs) helpFolders << QString::fromStdString(dir);
+    platform::QtPlatform platform(helpFolders);
     // The virtual kit, running in real time, lives for the whole run; its
-    // front panel (RESET, mode switch, LEDs) appears the first time the kit
-    // is chosen as the port.
+    // front panel (RESET, mode switch, ports, the lab board chosen last
+    // time) appears the first time the kit is chosen as the port.
     ktx::kit::VirtualKit virtualKit(ktx::kit::KitClock::RealTime);
     std::unique_ptr<ktx::kit::VirtualKitWindow> kitPanel;
     auto* raiser = new RaiseWhileWaiting(&app);
@@ -179,7 +189,8 @@ int main(int argc, char** argv) {
     auto showKitPanel = [&](bool startUp) {
         const bool first = !kitPanel;
         if (first) {
-            kitPanel = std::make_unique<ktx::kit::VirtualKitWindow>(virtualKit);
+            kitPanel = std::make_unique<ktx::kit::VirtualKitWindow>(virtualKit, platform,
+                                                                    settings.get());
             kitPanel->setAttribute(Qt::WA_QuitOnClose, false);
             // Shown beside the main window, the panel leaves the keyboard
             // there: Ctrl+C must connect right after start-up.
@@ -205,9 +216,6 @@ int main(int argc, char** argv) {
         showKitPanel(false);
         return std::make_unique<ktx::kit::VirtualKitPort>(virtualKit);
     };
-    QStringList helpFolders;
-    for (const std::string& dir : helpDirs) helpFolders << QString::fromStdString(dir);
-    platform::QtPlatform platform(helpFolders);
     TTela_Inicial tela({platform, link::makePortFactory(portMap, virtualKitPort), serial.port, &portMap,
                         settings.get()});
     mainWindow = &tela;

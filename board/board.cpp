@@ -172,7 +172,11 @@ std::optional<uint64_t> Board::nextInputChange() const {
 
 void Board::serialFromChip(uint8_t value, bool ninth, uint64_t startCycle, uint32_t bitCycles) {
     if (!terminal_) return;
-    terminal_->fromChip(value, ninth, std::max(startCycle, now_), bitCycles);
+    // The kit reports a frame as its last bit goes out (when TI is set), so
+    // the board's time has mostly passed its start: the terminal has not
+    // sampled the line since it was idle, and takes the frame where it
+    // started.
+    terminal_->fromChip(value, ninth, startCycle, bitCycles);
     pollAt_ = 0;  // the terminal samples the line at every step until the frame is in
     for (SerialTerminal::Note& note : terminal_->takeNotes())
         record(note.cycle, "nota", quoteText(note.text));

@@ -128,6 +128,7 @@ void SerialTerminal::show(const Received& byte) {
         size_t cut = screen_.size() - kScreenLimit;
         while (cut < screen_.size() && (uint8_t(screen_[cut]) & 0xC0) == 0x80) ++cut;
         screen_.erase(0, cut);
+        screenTrimmed_ += cut;
     }
 }
 

@@ -83,6 +83,10 @@ public:
     // 20h-7Eh and CR, LF, tab as they are, A0h-FFh as Latin-1, "�" for a
     // framing error or any other byte. At most kScreenLimit bytes.
     const std::string& screen() const { return screen_; }
+    // Bytes dropped so far from the front of screen() to keep it within
+    // kScreenLimit: a viewer that showed an older screen() finds where the
+    // new one goes on.
+    uint64_t screenTrimmed() const { return screenTrimmed_; }
 
     // ---- To the chip ----
     // Queues `bytes` as typed at `cycle`.
@@ -111,6 +115,7 @@ private:
     std::vector<Note> notes_;
     uint32_t notedBit_ = 0;  // the chip's bit time last noted as off
     std::string screen_;
+    uint64_t screenTrimmed_ = 0;
     std::deque<SerialByte> toChip_;
     uint64_t toChipFree_ = 0;  // when the line to the chip is free again
 };

@@ -23,8 +23,8 @@ void VirtualKit::pressReset() {
     dsr_ = true;
     owedCycles_ = 0;
     owedFraction_ = 0;
-    p1OnCycles_ = {};
-    p1Cycles_ = 0;
+    portOnCycles_ = {};
+    portCycles_ = 0;
     monitor_.reset(modeSwitch_);
     syncBoard();
 }
@@ -43,25 +43,30 @@ uint64_t VirtualKit::runSampled(uint64_t cycles) {
         const uint64_t slice = monitor_.runFor(want);
         syncBoard();
         if (slice == 0) break;
-        const uint8_t p1 = port1();
-        for (int bit = 0; bit < 8; ++bit)
-            if ((p1 >> bit) & 1) p1OnCycles_[size_t(bit)] += slice;
-        p1Cycles_ += slice;
+        for (int port = 0; port < 4; ++port) {
+            const uint8_t latch = cpu_.portLatch(port);
+            for (int bit = 0; bit < 8; ++bit)
+                if ((latch >> bit) & 1) portOnCycles_[size_t(port)][size_t(bit)] += slice;
+        }
+        portCycles_ += slice;
         used += slice;
     }
     return used;
 }
 
-std::array<uint8_t, 8> VirtualKit::takeP1Levels() {
-    std::array<uint8_t, 8> levels{};
-    const uint8_t p1 = port1();
-    for (int bit = 0; bit < 8; ++bit) {
-        uint64_t& on = p1OnCycles_[size_t(bit)];
-        levels[size_t(bit)] = p1Cycles_ == 0 ? ((p1 >> bit) & 1 ? 255 : 0)
-                                             : static_cast<uint8_t>(on * 255 / p1Cycles_);
-        on = 0;
+std::array<std::array<uint8_t, 8>, 4> VirtualKit::takePortLevels() {
+    std::array<std::array<uint8_t, 8>, 4> levels{};
+    for (int port = 0; port < 4; ++port) {
+        const uint8_t latch = cpu_.portLatch(port);
+        for (int bit = 0; bit < 8; ++bit) {
+            uint64_t& on = portOnCycles_[size_t(port)][size_t(bit)];
+            levels[size_t(port)][size_t(bit)] = portCycles_ == 0
+                                                    ? ((latch >> bit) & 1 ? 255 : 0)
+                                                    : static_cast<uint8_t>(on * 255 / portCycles_);
+            on = 0;
+        }
     }
-    p1Cycles_ = 0;
+    portCycles_ = 0;
     return levels;
 }
 

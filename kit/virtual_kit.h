@@ -44,7 +44,8 @@ public:
     static constexpr std::chrono::milliseconds kMaxCatchUp{50};
     // Bytes the program's input queue holds (the driver's buffer).
     static constexpr size_t kInputQueueSize = 1024;
-    // Machine cycles between two looks at P1 while a program runs (1 ms).
+    // Machine cycles between two looks at the ports while a program runs
+    // (1 ms).
     static constexpr uint64_t kP1SampleCycles = 922;
 
     // A kit just switched on in PC mode: memories cleared, CPU and monitor
@@ -87,7 +88,10 @@ public:
     // (dark) to 255 (lit), bit 0 first: the share of the running program's
     // time during which the bit was 1, looked at every kP1SampleCycles; the
     // latch when no program ran since the last call.
-    std::array<uint8_t, 8> takeP1Levels();
+    std::array<uint8_t, 8> takeP1Levels() { return takePortLevels()[1]; }
+    // The same for each of the four ports (P0 first), all of them counted
+    // afresh from now on (takeP1Levels() starts them afresh too).
+    std::array<std::array<uint8_t, 8>, 4> takePortLevels();
 
     // ---- The lab board ----
     // Wires `board` to the 8051's pins in place of the board there was
@@ -145,10 +149,11 @@ private:
     uint64_t fastSlice_ = 100'000;
     TimeSource now_ = [] { return std::chrono::steady_clock::now(); };
     std::chrono::steady_clock::time_point lastStep_;
-    int64_t owedCycles_ = 0;                // cycles due but not yet run (negative: run ahead)
-    uint64_t owedFraction_ = 0;             // leftover, in cycle-nanoseconds
-    std::array<uint64_t, 8> p1OnCycles_{};  // per bit: cycles it was 1 since the last take
-    uint64_t p1Cycles_ = 0;                 // cycles run since the last take
+    int64_t owedCycles_ = 0;     // cycles due but not yet run (negative: run ahead)
+    uint64_t owedFraction_ = 0;  // leftover, in cycle-nanoseconds
+    // Per port and bit: cycles it was 1 since the last take.
+    std::array<std::array<uint64_t, 8>, 4> portOnCycles_{};
+    uint64_t portCycles_ = 0;  // cycles run since the last take
 
     bool plugged_ = false;
     bool dtr_ = false;

@@ -93,6 +93,24 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{"TwelveMegahertzReload", 416, 2400, false, true}),  // TH1 = F3h
     ktx::testing::NameBy<RateCase>{[](const RateCase& c) { return std::string(c.name); }});
 
+// The kit reports each frame once its transmitter is done with it (TI set),
+// after the board's time has gone past the frame's start, often by a
+// varying stretch: back-to-back frames still read as sent.
+TEST(Serial, FramesReportedAsTheyEndReadAsSent) {
+    Board board = terminalBoard(9600);
+    std::string text;
+    for (int line = 0; line < 40; ++line) text += "ABCDEFGHIJKLMNOPQRSTUVWXYZ\n";
+    uint64_t t = 1000;
+    int i = 0;
+    for (char c : text) {
+        board.advanceTo(t + (i++ % 2 ? 100 : 850));  // the board's time, up to TI
+        board.serialFromChip(uint8_t(c), true, t, 96);
+        t += 10 * 96 + 2;  // the next byte written right after TI
+    }
+    board.advanceTo(t + 2000);
+    EXPECT_EQ(board.terminal()->screen(), text);
+}
+
 TEST(Serial, ANinthBitAtZeroIsAFramingError) {
     Board board = terminalBoard(9600);
     board.setRecording(true);
