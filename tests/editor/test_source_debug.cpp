@@ -289,7 +289,9 @@ TEST_P(PairLines, PairsTheLinesAnEditLeftAsTheyWere) {
     ASSERT_EQ(beforeOf.size(), after.size() + 1);
     EXPECT_EQ(std::vector<int>(afterOf.begin() + 1, afterOf.end()), k.afterOf);
     for (size_t i = 1; i < afterOf.size(); ++i) {
-        if (afterOf[i]) EXPECT_EQ(beforeOf[size_t(afterOf[i])], int(i)) << "pairs both ways";
+        if (afterOf[i]) {
+            EXPECT_EQ(beforeOf[size_t(afterOf[i])], int(i)) << "pairs both ways";
+        }
     }
 }
 

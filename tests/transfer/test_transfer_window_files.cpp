@@ -82,7 +82,9 @@ TEST_P(SaveFailsAndSaysWhy, KeepingTheOldFile) {
     saveE4As(path);  // and the second dialog is cancelled
     inject.reset();
     expectScriptPlayed();
-    if (c.beforeTheKit) EXPECT_TRUE(peer().hostBytes().empty());
+    if (c.beforeTheKit) {
+        EXPECT_TRUE(peer().hostBytes().empty());
+    }
     const QStringList messages = platform().messages();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(cannotWrite(path, c.code))) << messages[0].toStdString();
@@ -223,7 +225,9 @@ TEST_P(AppendedExtension, IsAskedAboutBeforeItIsReplaced) {
         EXPECT_EQ(platform().count(Kind::Message), 0);
     }
     EXPECT_EQ(readFile(existing) == "precious", !writes);
-    if (!writes) EXPECT_TRUE(peer().hostBytes().empty()) << "the kit is not asked";
+    if (!writes) {
+        EXPECT_TRUE(peer().hostBytes().empty()) << "the kit is not asked";
+    }
     EXPECT_EQ(files().size(), 1);
 }
 
