@@ -21,7 +21,7 @@ CONTADOR DATA   30H             ; quantas vezes INT0 desceu
 
         ORG     0030H
 INICIO: MOV     CONTADOR,#0
-        MOV     P1,#0FFH        ; LEDs apagados
+        MOV     P1,#00H         ; LEDs apagados
         SETB    IT0
         SETB    EX0
         SETB    EA
@@ -31,8 +31,7 @@ PRINC:  SJMP    PRINC           ; tudo acontece na interrupção
 EXTERNA:PUSH    ACC
         INC     CONTADOR
         MOV     A,CONTADOR
-        CPL     A               ; LED aceso com o bit em 0
-        MOV     P1,A
+        MOV     P1,A            ; LED aceso com o bit em 1
         POP     ACC
         RETI
 

@@ -289,8 +289,14 @@ void codeRecords(link::ScriptedPeer& p, uint16_t a, const std::vector<std::vecto
     for (int i = 0; i < 11; ++i) {
         const std::vector<uint8_t> bytes =
             i < int(code.size()) ? code[size_t(i)] : std::vector<uint8_t>{0x00};
-        std::vector<uint8_t> rec = {uint8_t(at >> 8), uint8_t(at), uint8_t(bytes.size())};
-        rec.insert(rec.end(), bytes.begin(), bytes.end());
+        // Built in place: GCC 12 warns wrongly (-Warray-bounds) when three
+        // bytes grow by insert().
+        std::vector<uint8_t> rec;
+        rec.reserve(3 + bytes.size());
+        rec.push_back(uint8_t(at >> 8));
+        rec.push_back(uint8_t(at));
+        rec.push_back(uint8_t(bytes.size()));
+        for (uint8_t b : bytes) rec.push_back(b);
         p.replyEach(rec);
         at = uint16_t(at + bytes.size());
     }
