@@ -1,5 +1,7 @@
 #include "kit/window/virtual_kit_window.h"
 
+#include "board/free_pins.h"
+
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,6 +16,7 @@
 #include <memory>
 
 #include "board/board.h"
+#include "board/free_pins.h"
 #include "kit/virtual_kit.h"
 #include "kit/window/board_chooser.h"
 #include "kit/window/keypad_widget.h"
@@ -151,7 +154,9 @@ const KitLed* VirtualKitWindow::led(int bit) const {
 }
 
 void VirtualKitWindow::setBoard(const board::BoardLayout& layout) {
-    kit_.setBoard(std::make_unique<board::Board>(layout, kit_.cpu().cycles()));
+    // Every pin the board leaves free gets a switch on the panel.
+    kit_.setBoard(std::make_unique<board::Board>(board::withSwitchesOnFreePins(layout),
+                                                 kit_.cpu().cycles()));
     boardViewsChanged();
     keepOnScreen();
     poll();
