@@ -607,4 +607,9 @@ bool Board::pulseLevel(std::string_view name) const {
     return i < 0 || pulses_[size_t(i)].high;
 }
 
+bool Board::pulseRunning(std::string_view name) const {
+    const int i = findPulse(name);
+    return i >= 0 && pulses_[size_t(i)].running;
+}
+
 }  // namespace ktx::board

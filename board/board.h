@@ -178,6 +178,9 @@ public:
     bool inputClosed(std::string_view name) const;
     // The level the pulse source `name` drives now (true = released, high).
     bool pulseLevel(std::string_view name) const;
+    // True while the pulse source `name` runs (started and not yet through
+    // its count, nor stopped).
+    bool pulseRunning(std::string_view name) const;
 
     // ---- Recording ----
     // Starts or stops keeping events.

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include "board/board.h"
 #include "kit/virtual_kit.h"
@@ -102,6 +103,18 @@ QDoubleSpinBox* SourcesWidget::pulseFrequency(const QString& name) const {
     for (const Pulse& p : pulses_)
         if (p.name.compare(name, Qt::CaseInsensitive) == 0) return p.frequency;
     return nullptr;
+}
+
+void SourcesWidget::refresh() {
+    const board::Board* b = kit_.board();
+    if (!b) return;
+    for (const Pulse& p : pulses_) {
+        const bool running = b->pulseRunning(p.name.toStdString());
+        if (p.toggle->isChecked() == running) continue;
+        const QSignalBlocker quiet(p.toggle);
+        p.toggle->setChecked(running);
+        p.toggle->setText(toggleText(running));
+    }
 }
 
 void SourcesWidget::runPulses(const Pulse& pulse, bool on) {

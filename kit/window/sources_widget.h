@@ -27,6 +27,9 @@ public:
     QPushButton* pulseSwitch(const QString& name) const;
     // The frequency field of pulse source `name`, nullptr when none.
     QDoubleSpinBox* pulseFrequency(const QString& name) const;
+    // Shows each pulse source's switch as the board has it: a source that
+    // gave its count of pulses has stopped by itself.
+    void refresh();
 
 private:
     struct Pulse {

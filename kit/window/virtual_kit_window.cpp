@@ -267,6 +267,7 @@ void VirtualKitWindow::poll() {
         lcd_->showLcd(*b->lcd(), cycles + idle);
     }
     if (terminal_) terminal_->refresh();
+    if (sources_) sources_->refresh();
     for (const board::BoardEvent& event : b->takeEvents())
         if (event.key == "nota") addNote(unquote(event.value));
 }

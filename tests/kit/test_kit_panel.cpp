@@ -299,6 +299,29 @@ TEST(PanelPulses, StartedSourceIsCountedAtItsFrequency) {
     EXPECT_EQ(counted(), stopped);
 }
 
+// A source the board file starts with a count of pulses stops by itself:
+// its switch then offers to start it again.
+TEST(PanelPulses, SourceThatGaveItsCountShowsStopped) {
+    PanelRig rig;
+    rig.run(R"(
+        SJMP $
+        END
+)");
+    const ktx::board::BoardFileResult parsed =
+        ktx::board::parseBoardText("pulsos T0 frequencia=1000 quantidade=500\n");
+    ASSERT_TRUE(parsed.board) << parsed.error;
+    rig.kit.setBoard(std::make_unique<ktx::board::Board>(*parsed.board, rig.kit.cpu().cycles()));
+    rig.poll();  // 100,000 cycles: about 108 of the 500 pulses
+    ASSERT_NE(rig.window->sources(), nullptr);
+    QPushButton* toggle = rig.window->sources()->pulseSwitch(QStringLiteral("T0"));
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_EQ(toggle->text(), QStringLiteral("Parar"));
+    rig.poll(5);
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_EQ(toggle->text(), QStringLiteral("Ligar"));
+}
+
 // ---- Displays and LCD ----
 
 // Four digits multiplexed on the display_mux board: each shows its digit
