@@ -114,6 +114,23 @@ struct PanelRig {
         for (int i = 0; i < n; ++i) window->poll();
     }
 
+    // Writes `text` (nullptr: nothing, no file) as the board file `name` in
+    // the rig's folder and opens it with "Abrir arquivo de placa...", the
+    // file dialog answered with it. Returns its path.
+    QString openBoardFile(const char* name, const char* text) {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        if (text) {
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << name;
+            file.write(text);
+        }
+        platform.answerOpenFile(path);
+        QComboBox* combo = window->boardChooser()->combo();
+        combo->setCurrentIndex(combo->count() - 1);
+        emit combo->activated(combo->count() - 1);
+        return path;
+    }
+
     // Internal RAM at `address`.
     uint8_t ram(uint8_t address) const { return kit.cpu().readDirect(address); }
 };

@@ -525,15 +525,7 @@ TEST(PanelTerminal, ShowsWhatTheProgramSendsAndSendsWhatIsTyped) {
 // lines only.
 TEST(PanelTerminal, LongOutputGoesOnWithWholeLines) {
     PanelRig rig;
-    const QString path = rig.dir.filePath(QStringLiteral("rapida.txt"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("serial 57600\n");
-    file.close();
-    rig.platform.answerOpenFile(path);
-    QComboBox* combo = rig.window->boardChooser()->combo();
-    combo->setCurrentIndex(combo->count() - 1);
-    emit combo->activated(combo->count() - 1);
+    rig.openBoardFile("rapida.txt", "serial 57600\n");
     ASSERT_NE(rig.window->terminal(), nullptr);
     rig.run(R"(
         MOV 89H,#20H    ; TMOD: timer 1 in mode 2

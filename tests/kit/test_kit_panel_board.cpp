@@ -77,14 +77,9 @@ TEST(PanelBoardChoice, PresetChoiceIsRememberedForTheNextPanel) {
 
 TEST(PanelBoardChoice, BoardFileIsOpenedAndRemembered) {
     PanelRig rig;
-    const QString path = rig.dir.filePath(QStringLiteral("aula5.txt"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("display7 segmentos=P0 digitos=P2.0-P2.1 anodo_comum\nchaves P1.0\n");
-    file.close();
-    rig.platform.answerOpenFile(path);
+    const QString path = rig.openBoardFile(
+        "aula5.txt", "display7 segmentos=P0 digitos=P2.0-P2.1 anodo_comum\nchaves P1.0\n");
     QComboBox* combo = rig.window->boardChooser()->combo();
-    choose(combo, combo->count() - 1);
     EXPECT_EQ(rig.platform.count(ktx::platform::TestPlatform::Kind::OpenFile), 1);
     ASSERT_EQ(rig.window->displays().size(), 1u);
     EXPECT_NE(rig.window->ports()->input(1, 0), nullptr);
@@ -120,15 +115,7 @@ class PanelBoardFault : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(PanelBoardFault, GivesTheMessageAndTheDefaultBoard) {
     const FaultCase& c = GetParam();
     PanelRig rig("lcd_8bits");
-    const QString path = rig.dir.filePath(QStringLiteral("placa.txt"));
-    if (c.text) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(c.text);
-    }
-    rig.platform.answerOpenFile(path);
-    QComboBox* combo = rig.window->boardChooser()->combo();
-    choose(combo, combo->count() - 1);
+    const QString path = rig.openBoardFile("placa.txt", c.text);
     ASSERT_EQ(rig.platform.messages().size(), 1);
     EXPECT_TRUE(rig.platform.messages()[0].contains(QString::fromUtf8(c.message)))
         << rig.platform.messages()[0].toStdString();
