@@ -1,7 +1,7 @@
 // What a board adds to a running program: for each program, the core alone
 // runs it for a stretch of machine cycles, and the board of its preset
-// takes the same port writes at the same cycles (recorded beforehand by
-// stepping the core). The board's time as a share of the core's is what a
+// takes the same port writes at the same cycles (recorded beforehand from
+// the core's pin listener). The board's time as a share of the core's is what a
 // board adds to kit51 (kit51 with a board must stay within 25% of kit51
 // without). The programs: the examples that write ports, and a loop that
 // writes P1 every 4 machine cycles, the densest a program writes. Each side
@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "asm51/asm51.h"
@@ -46,22 +47,22 @@ struct Write {
     uint8_t latch;
 };
 
+// Every port write the core makes in its first `cycles` machine cycles, at
+// the cycle its pins change, as the board hears them when wired.
 std::vector<Write> recordWrites(Memory& memory, uint64_t cycles) {
+    struct Recorder final : ktx::kit::PinListener {
+        std::vector<Write> writes;
+        void portWritten(int port, uint8_t latch, uint64_t cycle) override {
+            writes.push_back({cycle, port, latch});
+        }
+        void frameSent(const ktx::kit::SerialFrame&) override {}
+    } recorder;
     ktx::kit::Cpu8051 cpu(memory);
     cpu.reset();
-    constexpr uint8_t kPorts[4] = {0x80, 0x90, 0xA0, 0xB0};
-    uint8_t latches[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-    std::vector<Write> writes;
-    while (cpu.cycles() < cycles) {
-        cpu.step();
-        for (int port = 0; port < 4; ++port) {
-            const uint8_t latch = cpu.readDirect(kPorts[port]);
-            if (latch == latches[port]) continue;
-            latches[port] = latch;
-            writes.push_back({cpu.cycles(), port, latch});
-        }
-    }
-    return writes;
+    cpu.setPinListener(&recorder);
+    while (cpu.cycles() < cycles) cpu.run(cycles - cpu.cycles());
+    cpu.setPinListener(nullptr);
+    return std::move(recorder.writes);
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 // The examples that drive output pins, run on the 8051 core with the board
-// of their preset: what the board shows is what the example's comments
-// promise. The core hands the board its latches after each instruction (the
-// pins change at the end of the writing instruction); the examples that read
-// pins (teclado, int_externa) or use the serial port wait for the core's
-// outside pins.
+// of their preset wired to its pins (kit/board_wiring.h): what the board
+// shows is what the example's comments promise. The examples that read pins
+// or use the serial port, with the user's actions, are kit51's tests
+// (tests/kit/test_kit51_board.cpp).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,7 +13,9 @@
 #include "board/board.h"
 #include "board/board_file.h"
 #include "board/render.h"
+#include "kit/board_wiring.h"
 #include "kit/cpu8051.h"
+#include "kit/program_run.h"
 
 namespace ktx::board {
 namespace {
@@ -36,18 +37,13 @@ std::vector<std::string> runExample(const std::string& example, const std::strin
 
     const BoardPreset* p = findBoardPreset(preset);
     EXPECT_NE(p, nullptr) << preset;
-    Board board(*parseBoardText(p->text).board);
+    Board board(*parseBoardText(p->text).board, cpu.cycles());
     board.setRecording(true);
-    constexpr uint8_t kPorts[4] = {kit::sfr::P0, kit::sfr::P1, kit::sfr::P2, kit::sfr::P3};
-    uint8_t latches[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-    while (cpu.cycles() < cycles) {
-        cpu.step();
-        for (int port = 0; port < 4; ++port) {
-            const uint8_t latch = cpu.readDirect(kPorts[port]);
-            if (latch == latches[port]) continue;
-            latches[port] = latch;
-            board.portWritten(port, latch, cpu.cycles());
-        }
+    {
+        kit::BoardWiring wiring(cpu, board);
+        kit::ProgramRun run(cpu);
+        while (cpu.cycles() < cycles)
+            if (wiring.advance(run, cycles - cpu.cycles()).reason != kit::StopReason::Cycles) break;
     }
     board.finish(cpu.cycles());
     return renderEvents(board.takeEvents());
